@@ -1,0 +1,16 @@
+# Flags every target of the project shares: strict warnings, hardening, optional sanitizers.
+add_library(talvane_flags INTERFACE)
+target_compile_options(talvane_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
+  -fstack-protector-strong)
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  target_compile_definitions(talvane_flags INTERFACE _FORTIFY_SOURCE=2)
+endif()
+if(TALVANE_WERROR)
+  target_compile_options(talvane_flags INTERFACE -Werror)
+endif()
+if(TALVANE_SANITIZE)
+  target_compile_options(talvane_flags INTERFACE -fsanitize=${TALVANE_SANITIZE} -fno-omit-frame-pointer
+                                                 -fno-sanitize-recover=all)
+  target_link_options(talvane_flags INTERFACE -fsanitize=${TALVANE_SANITIZE})
+endif()

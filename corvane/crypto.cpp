@@ -1,0 +1,111 @@
+#include "corvane/crypto.hpp"
+
+#include <memory>
+#include <string>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace corvane {
+namespace {
+
+struct CipherContextDeleter {
+  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+void check_key(ByteView key) {
+  if (key.size() != KEY_SIZE) throw KeySizeError();
+}
+
+CipherContext new_context() {
+  CipherContext context(EVP_CIPHER_CTX_new());
+  if (!context) throw std::bad_alloc();
+  return context;
+}
+
+void require(int openssl_result, const char* what) {
+  if (openssl_result != 1) throw std::runtime_error(std::string("AES-GCM failure: ") + what);
+}
+
+int as_length(std::size_t size) {
+  if (size > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("AES-GCM input too large");
+  return static_cast<int>(size);
+}
+
+}  // namespace
+
+GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {
+  check_key(key);
+  GcmSealed sealed{random_bytes(NONCE_SIZE), Bytes(plaintext.size() + TAG_SIZE)};
+  const CipherContext context = new_context();
+  require(EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(),
+                             sealed.nonce.data()),
+          "init");
+  int written = 0;
+  if (!aad.empty()) {
+    require(EVP_EncryptUpdate(context.get(), nullptr, &written, aad.data(), as_length(aad.size())),
+            "aad");
+  }
+  require(EVP_EncryptUpdate(context.get(), sealed.ciphertext.data(), &written, plaintext.data(),
+                            as_length(plaintext.size())),
+          "encrypt");
+  int final_written = 0;
+  require(EVP_EncryptFinal_ex(context.get(), sealed.ciphertext.data() + written, &final_written),
+          "final");
+  require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TAG_SIZE,
+                              sealed.ciphertext.data() + plaintext.size()),
+          "tag");
+  return sealed;
+}
+
+SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad) {
+  check_key(key);
+  if (nonce.size() != NONCE_SIZE || ciphertext.size() < TAG_SIZE) throw InvalidTag();
+  const std::size_t body = ciphertext.size() - TAG_SIZE;
+  SecureBytes plaintext(body);
+  const CipherContext context = new_context();
+  require(EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()),
+          "init");
+  int written = 0;
+  if (!aad.empty()) {
+    require(EVP_DecryptUpdate(context.get(), nullptr, &written, aad.data(), as_length(aad.size())),
+            "aad");
+  }
+  require(EVP_DecryptUpdate(context.get(), plaintext.data(), &written, ciphertext.data(),
+                            as_length(body)),
+          "decrypt");
+  // OpenSSL takes the expected tag through a non-const pointer but only reads it.
+  auto* tag = const_cast<std::uint8_t*>(ciphertext.data() + body);
+  require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, TAG_SIZE, tag), "tag");
+  int final_written = 0;
+  if (EVP_DecryptFinal_ex(context.get(), plaintext.data() + written, &final_written) != 1) {
+    throw InvalidTag();
+  }
+  return plaintext;
+}
+
+void zeroize(std::span<std::uint8_t> buffer) noexcept {
+  OPENSSL_cleanse(buffer.data(), buffer.size());
+}
+
+Bytes random_bytes(std::size_t count) {
+  Bytes bytes(count);
+  if (count > 0 && RAND_bytes(bytes.data(), as_length(count)) != 1) {
+    throw std::runtime_error("The secure random source failed");
+  }
+  return bytes;
+}
+
+std::string to_hex(ByteView bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (const std::uint8_t b : bytes) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 0xF];
+  }
+  return hex;
+}
+
+}  // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+
+#include "corvane/secure_bytes.hpp"
+
+namespace corvane {
+
+inline constexpr std::size_t KEY_SIZE = 32;
+inline constexpr std::size_t NONCE_SIZE = 12;
+inline constexpr std::size_t TAG_SIZE = 16;
+
+using ByteView = std::span<const std::uint8_t>;
+
+// A key that is not exactly KEY_SIZE bytes.
+class KeySizeError : public std::invalid_argument {
+ public:
+  KeySizeError() : std::invalid_argument("AES-256-GCM requires a 32-byte key") {}
+};
+
+// The GCM tag did not verify: wrong key, or the nonce, ciphertext, tag or additional data changed.
+class InvalidTag : public std::runtime_error {
+ public:
+  InvalidTag() : std::runtime_error("AES-GCM authentication failed") {}
+};
+
+struct GcmSealed {
+  Bytes nonce;
+  Bytes ciphertext;  // ciphertext followed by the 16-byte tag
+};
+
+// AES-256-GCM with a fresh random 12-byte nonce and a 128-bit tag.
+GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad = {});
+// Returns the plaintext; throws InvalidTag when the tag does not verify.
+SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {});
+
+// Overwrites every byte of the buffer with zero; clears only this buffer, not copies elsewhere.
+void zeroize(std::span<std::uint8_t> buffer) noexcept;
+
+// Bytes from the operating system's cryptographically secure source.
+Bytes random_bytes(std::size_t count);
+// Lower-case hexadecimal.
+std::string to_hex(ByteView bytes);
+
+}  // namespace corvane

@@ -1,0 +1,121 @@
+#include "corvane/file_ops.hpp"
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace corvane {
+namespace {
+
+[[noreturn]] void throw_errno(const char* step, const std::filesystem::path& path) {
+  throw std::system_error(errno, std::generic_category(), std::string(step) + " " + path.string());
+}
+
+// Owns a file descriptor; close() reports the error that a deferred write may surface there.
+class FileDescriptor {
+ public:
+  FileDescriptor(const std::filesystem::path& path, int flags, mode_t mode = 0)
+      : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, mode)) {
+    if (fd_ < 0) throw_errno("open", path_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int get() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  void close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw_errno("close", path_);
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_;
+};
+
+void write_all(const FileDescriptor& file, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(file.get(), data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw_errno("write", file.path());
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void fsync_or_throw(const FileDescriptor& file) {
+  if (::fsync(file.get()) != 0) throw_errno("fsync", file.path());
+}
+
+Bytes read_all(const FileDescriptor& file) {
+  Bytes content;
+  std::array<std::uint8_t, 64 * 1024> chunk;
+  for (;;) {
+    const ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw_errno("read", file.path());
+    }
+    if (n == 0) return content;
+    content.insert(content.end(), chunk.begin(), chunk.begin() + n);
+  }
+}
+
+}  // namespace
+
+Bytes read_file(const std::filesystem::path& path) {
+  const FileDescriptor file(path, O_RDONLY);
+  return read_all(file);
+}
+
+void write_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                       mode_t mode) {
+  FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+  write_all(file, data.data(), data.size());
+  fsync_or_throw(file);
+  file.close();
+}
+
+void copy_file_with_metadata(const std::filesystem::path& source,
+                             const std::filesystem::path& destination) {
+  std::filesystem::path target = destination;
+  if (std::filesystem::is_directory(target)) target /= source.filename();
+  // Opening the destination truncates it: copying a file onto itself would empty it.
+  std::error_code not_found;
+  if (std::filesystem::equivalent(source, target, not_found)) {
+    errno = EINVAL;
+    throw_errno("copy onto itself", target);
+  }
+
+  FileDescriptor in(source, O_RDONLY);
+  struct stat info {};
+  if (::fstat(in.get(), &info) != 0) throw_errno("stat", source);
+  const mode_t permissions = info.st_mode & 07777;
+  const Bytes content = read_all(in);
+
+  FileDescriptor out(target, O_WRONLY | O_CREAT | O_TRUNC, permissions);
+  write_all(out, content.data(), content.size());
+  if (::fchmod(out.get(), permissions) != 0) throw_errno("chmod", target);
+  const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
+  if (::futimens(out.get(), times.data()) != 0) throw_errno("utimens", target);
+  out.close();
+}
+
+void fsync_directory(const std::filesystem::path& directory) {
+  FileDescriptor dir(directory, O_RDONLY | O_DIRECTORY);
+  fsync_or_throw(dir);
+  dir.close();
+}
+
+}  // namespace corvane

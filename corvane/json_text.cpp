@@ -1,0 +1,267 @@
+#include "corvane/json_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "corvane/unicode_text.hpp"
+
+namespace corvane {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+template <class String>
+void append_u_escape(String& out, std::uint32_t unit) {
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
+}
+
+template <class String>
+void append_escaped_code_point(String& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    const std::uint32_t v = static_cast<std::uint32_t>(cp) - 0x10000;
+    append_u_escape(out, 0xD800 + (v >> 10));
+    append_u_escape(out, 0xDC00 + (v & 0x3FF));
+  } else {
+    append_u_escape(out, static_cast<std::uint32_t>(cp));
+  }
+}
+
+template <class String>
+class Writer {
+ public:
+  Writer(String& out, const JsonTextOptions& options) : out_(out), options_(options) {}
+
+  void write(const Json& value) {
+    using Type = Json::value_t;
+    switch (value.type()) {
+      case Type::null:
+        out_ += "null";
+        break;
+      case Type::boolean:
+        out_ += value.get<bool>() ? "true" : "false";
+        break;
+      case Type::number_integer:
+        append_integer(value.get<std::int64_t>());
+        break;
+      case Type::number_unsigned:
+        append_integer(value.get<std::uint64_t>());
+        break;
+      case Type::number_float:
+        append_json_double(out_, value.get<double>());
+        break;
+      case Type::string:
+        append_json_string(out_, value.get_ref<const std::string&>(), options_.ascii_only);
+        break;
+      case Type::array:
+        write_array(value);
+        break;
+      case Type::object:
+        write_object(value);
+        break;
+      case Type::binary:
+      case Type::discarded:
+        throw std::invalid_argument("JSON text cannot hold binary values");
+    }
+  }
+
+ private:
+  template <class Integer>
+  void append_integer(Integer v) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out_.append(buffer, result.ptr);
+  }
+
+  void item_separator() { out_ += options_.spaced_separators ? ", " : ","; }
+  void name_separator() { out_ += options_.spaced_separators ? ": " : ":"; }
+
+  void write_array(const Json& array) {
+    out_ += '[';
+    bool first = true;
+    for (const Json& element : array) {
+      if (!first) item_separator();
+      first = false;
+      write(element);
+    }
+    out_ += ']';
+  }
+
+  void write_member(const std::string& name, const Json& value) {
+    append_json_string(out_, name, options_.ascii_only);
+    name_separator();
+    write(value);
+  }
+
+  void write_object(const Json& object) {
+    out_ += '{';
+    if (options_.sort_keys) {
+      // UTF-8 byte order is code point order, so a plain byte comparison sorts as required.
+      std::vector<Json::const_iterator> members;
+      members.reserve(object.size());
+      for (auto it = object.begin(); it != object.end(); ++it) members.push_back(it);
+      std::sort(members.begin(), members.end(),
+                [](const auto& a, const auto& b) { return a.key() < b.key(); });
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i > 0) item_separator();
+        write_member(members[i].key(), members[i].value());
+      }
+    } else {
+      bool first = true;
+      for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!first) item_separator();
+        first = false;
+        write_member(it.key(), it.value());
+      }
+    }
+    out_ += '}';
+  }
+
+  String& out_;
+  const JsonTextOptions& options_;
+};
+
+template <class String>
+String write_text(const Json& value, const JsonTextOptions& options) {
+  String out;
+  Writer<String>(out, options).write(value);
+  return out;
+}
+
+}  // namespace
+
+template <class String>
+void append_json_string(String& out, std::string_view utf8, bool ascii_only) {
+  out += '"';
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const auto decoded = decode_utf8_at(utf8, pos);
+    if (!decoded.valid) throw std::invalid_argument("JSON text must be valid UTF-8");
+    const char32_t cp = decoded.code_point;
+    switch (cp) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\b': out += "\\b"; break;
+      case U'\f': out += "\\f"; break;
+      default:
+        if (cp < 0x20 || (ascii_only && cp >= 0x7F)) {
+          append_escaped_code_point(out, cp);
+        } else {
+          out.append(utf8.data() + pos, decoded.length);
+        }
+    }
+    pos += decoded.length;
+  }
+  out += '"';
+}
+
+template <class String>
+void append_json_double(String& out, double value) {
+  if (!std::isfinite(value)) throw std::domain_error("JSON text cannot hold NaN or infinity");
+  // Shortest round-trip digits, laid out as Python's repr() lays out a float.
+  char buffer[40];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  if (text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits(1, text[0]);
+  if (e > 1) digits.append(text.substr(2, e - 2));
+  int exponent = 0;
+  const std::string_view exponent_text = text.substr(e + 1);
+  std::from_chars(exponent_text.data() + (exponent_text[0] == '+' ? 1 : 0),
+                  exponent_text.data() + exponent_text.size(), exponent);
+  const int point = exponent + 1;  // digits d1d2... stand for 0.d1d2... x 10^point
+  const int count = static_cast<int>(digits.size());
+  if (point > -4 && point <= 16) {
+    if (point <= 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-point), '0');
+      out += digits;
+    } else if (point >= count) {
+      out += digits;
+      out.append(static_cast<std::size_t>(point - count), '0');
+      out += ".0";
+    } else {
+      out.append(digits, 0, static_cast<std::size_t>(point));
+      out += '.';
+      out.append(digits, static_cast<std::size_t>(point));
+    }
+    return;
+  }
+  out += digits[0];
+  if (count > 1) {
+    out += '.';
+    out.append(digits, 1);
+  }
+  out += exponent < 0 ? "e-" : "e+";
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
+}
+
+template void append_json_string(std::string&, std::string_view, bool);
+template void append_json_string(SecureString&, std::string_view, bool);
+template void append_json_double(std::string&, double);
+template void append_json_double(SecureString&, double);
+
+std::string to_json_text(const Json& value, const JsonTextOptions& options) {
+  return write_text<std::string>(value, options);
+}
+
+SecureString to_secure_json_text(const Json& value, const JsonTextOptions& options) {
+  return write_text<SecureString>(value, options);
+}
+
+bool truthy(const Json& value) {
+  using Type = Json::value_t;
+  switch (value.type()) {
+    case Type::null:
+    case Type::discarded:
+      return false;
+    case Type::boolean:
+      return value.get<bool>();
+    case Type::number_integer:
+      return value.get<std::int64_t>() != 0;
+    case Type::number_unsigned:
+      return value.get<std::uint64_t>() != 0;
+    case Type::number_float:
+      return value.get<double>() != 0.0;
+    case Type::string:
+    case Type::array:
+    case Type::object:
+    case Type::binary:
+      return !value.empty();
+  }
+  return false;
+}
+
+std::string as_text(const Json* value) {
+  if (value == nullptr || !truthy(*value)) return {};
+  using Type = Json::value_t;
+  switch (value->type()) {
+    case Type::string:
+      return value->get<std::string>();
+    case Type::boolean:
+      return "True";
+    case Type::number_float: {
+      std::string text;
+      append_json_double(text, value->get<double>());
+      return text;
+    }
+    default:
+      return to_json_text(*value, kMessageForm);
+  }
+}
+
+}  // namespace corvane

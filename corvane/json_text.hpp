@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "corvane/secure_bytes.hpp"
+
+namespace corvane {
+
+// The vault document and every message are order-keeping JSON values: members the system does not
+// name survive a load, a change and a save in their original order.
+using Json = nlohmann::ordered_json;
+
+// How a JSON value is written as text. The three forms the system uses are the constants below.
+struct JsonTextOptions {
+  bool spaced_separators = false;  // ", " and ": " instead of "," and ":"
+  bool ascii_only = true;          // every non-ASCII character as a \u escape
+  bool sort_keys = false;          // object members sorted by code point, at every depth
+};
+
+// Vault file payload: compact, pure ASCII, document order.
+inline constexpr JsonTextOptions kPayloadForm{false, true, false};
+// Messages to the extension and the secrets record: ", " and ": ", pure ASCII, order as given.
+inline constexpr JsonTextOptions kMessageForm{true, true, false};
+// Input of message signatures: compact, raw UTF-8, keys sorted at every depth.
+inline constexpr JsonTextOptions kCanonicalForm{false, false, true};
+
+// Writes `value` as JSON text. Doubles take their shortest round-trip form ("1.0", "1e-05",
+// "1e+16"); integers are written exactly. Throws std::invalid_argument for a string that is not
+// valid UTF-8 or for binary values, and std::domain_error for NaN or infinity, which JSON cannot
+// hold and which would leave a file this program could not read back.
+std::string to_json_text(const Json& value, const JsonTextOptions& options);
+// The same into a buffer that is wiped when released, for text that carries secrets.
+SecureString to_secure_json_text(const Json& value, const JsonTextOptions& options);
+
+// The building blocks, for writers that work from received text rather than from a Json value.
+template <class String>
+void append_json_string(String& out, std::string_view utf8, bool ascii_only);
+template <class String>
+void append_json_double(String& out, double value);
+
+// A field "taken as text": absent, null, false, zero and empty become empty text; a string is
+// itself; other scalars are written as Python's str() would, containers in the message form.
+std::string as_text(const Json* value);
+inline std::string as_text(const Json& value) { return as_text(&value); }
+
+// Python's truth value of a JSON value: null, false, zero and empty containers are false.
+bool truthy(const Json& value);
+
+}  // namespace corvane

@@ -1,0 +1,175 @@
+#include "corvane/vault_document.hpp"
+
+#include "corvane/crypto.hpp"
+#include "corvane/unicode_text.hpp"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kEntryIdBytes = 6;  // 12 hexadecimal digits
+
+// The whole text matches ^[^@\s]+@[^@\s]+\.[^@\s]+$
+bool looks_like_email(const std::string& text) {
+  if (any_code_point(text, is_unicode_space)) return false;
+  const std::size_t at = text.find('@');
+  if (at == 0 || at == std::string::npos || text.find('@', at + 1) != std::string::npos) {
+    return false;
+  }
+  const std::string_view host = std::string_view(text).substr(at + 1);
+  // A dot with at least one character on each side.
+  const std::size_t dot = host.find('.', 1);
+  return dot != std::string_view::npos && dot + 1 < host.size();
+}
+
+bool contains_ascii_space(const std::string& text) { return text.find(' ') != std::string::npos; }
+
+std::string member_text(const Json& object, const char* name) {
+  const auto it = object.find(name);
+  return it == object.end() ? std::string() : as_text(*it);
+}
+
+// True when the values (username, password, display name) of an entry of domain D look shifted.
+bool looks_shifted(const std::string& domain, const std::string& username,
+                   const std::string& password, const std::string& display_name) {
+  return to_lower(username) == domain && !password.empty() && !display_name.empty() &&
+         to_lower(display_name) != domain && _looks_like_username(password) &&
+         _looks_like_passwordish(display_name);
+}
+
+void ensure_collections_array(Json& entry) {
+  const auto it = entry.find("collections");
+  if (it == entry.end() || it->is_null()) entry["collections"] = Json::array();
+}
+
+Json* first_entry_where(Json& entries, auto&& matches) {
+  for (Json& entry : entries) {
+    if (entry.is_object() && matches(entry)) return &entry;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Json new_empty_document(std::int64_t now) {
+  return Json{{"entries", Json::array()},
+              {"collections", Json::array()},
+              {"created", now},
+              {"updated", now}};
+}
+
+Json _ensure_shape(Json document, std::int64_t now) {
+  if (!document.is_object()) {
+    if (truthy(document)) throw VaultPayloadError();
+    document = Json::object();
+  }
+  for (const char* name : {"entries", "collections"}) {
+    if (!document.contains(name)) document[name] = Json::array();
+  }
+  for (const char* name : {"created", "updated"}) {
+    if (!document.contains(name)) document[name] = now;
+  }
+  Json& entries = document["entries"];
+  if (entries.is_array()) {
+    for (Json& entry : entries) {
+      if (entry.is_object()) ensure_collections_array(entry);
+    }
+  }
+  return document;
+}
+
+Json& upsert_entry(Json& vault, const std::string& domain, const std::string& username,
+                   const std::string& password, const std::string& display_name,
+                   const std::string& record_id) {
+  Json entries = Json::array();
+  if (const auto it = vault.find("entries"); it != vault.end() && it->is_array()) {
+    entries = std::move(*it);
+  }
+
+  const std::string d = to_lower(trim(domain));
+  std::string u = trim(username);
+  std::string pw = password;
+  std::string name = display_name;
+  if (const std::string p = trim(password), n = trim(display_name); looks_shifted(d, u, p, n)) {
+    u = p;
+    pw = n;
+    name = d;
+  }
+
+  Json* existing = nullptr;
+  if (!record_id.empty()) {
+    existing = first_entry_where(entries, [&](const Json& e) {
+      return member_text(e, "id") == record_id;
+    });
+    if (existing != nullptr) {
+      (*existing)["domain"] = d;
+      (*existing)["username"] = u;
+    }
+  }
+  if (existing == nullptr) {
+    existing = first_entry_where(entries, [&](const Json& e) {
+      return to_lower(member_text(e, "domain")) == d && member_text(e, "username") == u;
+    });
+  }
+
+  if (existing != nullptr) {
+    (*existing)["password"] = pw;
+    if (!name.empty()) (*existing)["display_name"] = name;
+    ensure_collections_array(*existing);
+  } else {
+    entries.push_back(Json{{"id", record_id.empty() ? to_hex(random_bytes(kEntryIdBytes)) : record_id},
+                           {"domain", d},
+                           {"username", u},
+                           {"password", pw},
+                           {"display_name", name.empty() ? d : name},
+                           {"collections", Json::array()}});
+  }
+  vault["entries"] = std::move(entries);
+  return vault;
+}
+
+Json* find_entry(Json& vault, const std::string& domain) {
+  const auto it = vault.find("entries");
+  if (it == vault.end() || !it->is_array()) return nullptr;
+  const std::string d = to_lower(trim(domain));
+  return first_entry_where(*it, [&](const Json& e) {
+    return to_lower(member_text(e, "domain")) == d;
+  });
+}
+
+bool migrate_swapped_fields(Json& vault) {
+  if (!vault.is_object()) return false;
+  const auto it = vault.find("entries");
+  if (it == vault.end() || !it->is_array()) return false;
+  bool changed = false;
+  for (Json& entry : *it) {
+    if (!entry.is_object()) continue;
+    const std::string d = to_lower(trim(member_text(entry, "domain")));
+    if (d.empty()) continue;
+    const std::string u = trim(member_text(entry, "username"));
+    const std::string p = trim(member_text(entry, "password"));
+    const std::string n = trim(member_text(entry, "display_name"));
+    if (!looks_shifted(d, u, p, n)) continue;
+    entry["username"] = p;
+    entry["password"] = n;
+    entry["display_name"] = d;
+    changed = true;
+  }
+  return changed;
+}
+
+bool _looks_like_username(const std::string& text) {
+  const std::string s = trim(text);
+  if (s.empty()) return false;
+  return looks_like_email(s) || (!contains_ascii_space(s) && code_point_count(s) <= 80);
+}
+
+bool _looks_like_passwordish(const std::string& text) {
+  const std::string s = trim(text);
+  const std::size_t length = code_point_count(s);
+  if (length < 6 || length > 256 || contains_ascii_space(s) || looks_like_email(s)) return false;
+  return any_code_point(s, is_unicode_decimal_digit) ||
+         any_code_point(s, [](char32_t cp) { return !is_unicode_alphanumeric(cp); }) ||
+         length >= 12;
+}
+
+}  // namespace corvane

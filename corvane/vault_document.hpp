@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "corvane/json_text.hpp"
+
+namespace corvane {
+
+// The empty vault document: `entries`, `collections`, `created`, `updated`, both times `now`.
+Json new_empty_document(std::int64_t now);
+
+// Load-time normaliser. A payload that decoded to null, false, zero, "" or [] becomes an empty
+// object; any other non-object is refused with VaultPayloadError, like a damaged file. Adds the
+// missing top-level members and gives every entry a `collections` array where it had none.
+class VaultPayloadError : public std::runtime_error {
+ public:
+  VaultPayloadError() : std::runtime_error("Vault payload is not a JSON object") {}
+};
+Json _ensure_shape(Json document, std::int64_t now);
+
+// Adds or updates one vault entry, keyed by `record_id` when given, otherwise by domain and exact
+// username. Repairs arguments shifted by one place (username = domain, password = the real
+// username, display name = the real password). Returns the document.
+Json& upsert_entry(Json& vault, const std::string& domain, const std::string& username,
+                   const std::string& password, const std::string& display_name = {},
+                   const std::string& record_id = {});
+
+// The first entry whose stored domain, lower-cased, equals `domain` trimmed and lower-cased; no
+// reduction to the registrable domain. Points into the document; nullptr when there is none.
+Json* find_entry(Json& vault, const std::string& domain);
+
+// Repairs entries stored with shifted fields; true when at least one entry changed.
+bool migrate_swapped_fields(Json& vault);
+
+bool _looks_like_username(const std::string& text);
+bool _looks_like_passwordish(const std::string& text);
+
+}  // namespace corvane

@@ -1,0 +1,89 @@
+#include "corvane/vault_format.hpp"
+
+#include <algorithm>
+
+#include <openssl/evp.h>
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kSaltSize = 16;
+constexpr std::size_t kMaxHeaderSize = 65535;
+
+bool starts_with(ByteView image, const std::array<std::uint8_t, 6>& magic) {
+  return image.size() >= magic.size() && std::equal(magic.begin(), magic.end(), image.begin());
+}
+
+Json parse_payload(const SecureBytes& plaintext) {
+  // The parser validates UTF-8 inside strings and rejects stray bytes elsewhere.
+  return Json::parse(plaintext.begin(), plaintext.end());
+}
+
+}  // namespace
+
+std::string _b64url(ByteView bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
+                                static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(n));
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  std::replace(text.begin(), text.end(), '+', '-');
+  std::replace(text.begin(), text.end(), '/', '_');
+  return text;
+}
+
+Bytes _make_header() {
+  // The salt and kdf_params are carried for a later mode that derives the file key from a pass
+  // phrase; with mode "none" the key comes from the device secrets.
+  const Json header{{"version", 2},
+                    {"salt", _b64url(random_bytes(kSaltSize))},
+                    {"kdf_params", {{"mode", "none"}}}};
+  const std::string text = to_json_text(header, kPayloadForm);
+  if (text.size() > kMaxHeaderSize) throw VaultFormatError("Header too large");
+  Bytes prefixed(2 + text.size());
+  prefixed[0] = static_cast<std::uint8_t>(text.size() >> 8);
+  prefixed[1] = static_cast<std::uint8_t>(text.size() & 0xFF);
+  std::copy(text.begin(), text.end(), prefixed.begin() + 2);
+  return prefixed;
+}
+
+Bytes _wrap_v2(const Json& document, ByteView key) {
+  if (key.size() != KEY_SIZE) throw KeySizeError();
+  SecureString payload = to_secure_json_text(document, kPayloadForm);
+  const auto* payload_bytes = reinterpret_cast<const std::uint8_t*>(payload.data());
+  const GcmSealed sealed =
+      encrypt_aes_gcm(key, ByteView(payload_bytes, payload.size()), MAGIC_V2);
+  wipe_string(payload);
+
+  Bytes image(MAGIC_V2.begin(), MAGIC_V2.end());
+  const Bytes header = _make_header();
+  image.reserve(image.size() + header.size() + sealed.nonce.size() + sealed.ciphertext.size());
+  image.insert(image.end(), header.begin(), header.end());
+  image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
+  image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
+  return image;
+}
+
+Json _unwrap_any(ByteView image, ByteView key) {
+  if (starts_with(image, MAGIC_V2)) {
+    if (image.size() < 8) throw VaultFormatError("Corrupt vault (v2 header length missing)");
+    const std::size_t header_size = (std::size_t{image[6]} << 8) | image[7];
+    const std::size_t nonce_at = 8 + header_size;
+    if (image.size() < nonce_at + NONCE_SIZE) {
+      throw VaultFormatError("Corrupt vault (v2 header truncated)");
+    }
+    return parse_payload(decrypt_aes_gcm(key, image.subspan(nonce_at, NONCE_SIZE),
+                                         image.subspan(nonce_at + NONCE_SIZE), MAGIC_V2));
+  }
+  if (starts_with(image, MAGIC_V1)) {
+    constexpr std::size_t kNonceAt = MAGIC_V1.size();
+    if (image.size() < kNonceAt + NONCE_SIZE) {
+      throw VaultFormatError("Corrupt vault (v1 nonce missing)");
+    }
+    return parse_payload(decrypt_aes_gcm(key, image.subspan(kNonceAt, NONCE_SIZE),
+                                         image.subspan(kNonceAt + NONCE_SIZE), MAGIC_V1));
+  }
+  throw VaultFormatError("Unrecognized vault format");
+}
+
+}  // namespace corvane

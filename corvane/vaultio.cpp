@@ -1,0 +1,127 @@
+#include "corvane/vaultio.hpp"
+
+#include <exception>
+#include <system_error>
+
+#include "corvane/file_ops.hpp"
+#include "corvane/vault_document.hpp"
+#include "corvane/vault_format.hpp"
+
+namespace corvane {
+namespace {
+
+constexpr mode_t kOwnerReadWrite = 0600;
+
+bool exists_or_unknown(const std::filesystem::path& path) {
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path, error);
+  return exists || error;  // a failed look-up must not pass for a missing file
+}
+
+}  // namespace
+
+VaultIO::VaultIO(VaultFiles files, const Clock& clock, LegacyVaultSources legacy_sources)
+    : files_(std::move(files)), clock_(clock), legacy_sources_(std::move(legacy_sources)) {}
+
+void VaultIO::copy_in_legacy_vault() const {
+  _ensure_vault_in_appdata(files_.vault_file, files_.bak_file(), legacy_sources_);
+}
+
+Json VaultIO::empty_document() const { return new_empty_document(unix_seconds(clock_)); }
+
+Json VaultIO::open_file(const std::filesystem::path& path, ByteView key) const {
+  return _ensure_shape(_unwrap_any(read_file(path), key), unix_seconds(clock_));
+}
+
+Json VaultIO::load_vault(ByteView key, bool strict) {
+  copy_in_legacy_vault();
+  const std::string vault_path = files_.vault_file.string();
+  if (!exists_or_unknown(files_.vault_file)) return empty_document();
+
+  Bytes image;
+  try {
+    image = read_file(files_.vault_file);
+  } catch (const std::exception&) {
+    if (strict) std::throw_with_nested(VaultLoadError("Failed to read vault file: " + vault_path));
+    return empty_document();
+  }
+
+  try {
+    Json document = _ensure_shape(_unwrap_any(image, key), unix_seconds(clock_));
+    try {
+      if (migrate_swapped_fields(document)) save_vault(document, key);
+    } catch (const std::exception&) {
+      // The repair is written again by the next save; it never makes the load fail.
+    }
+    return document;
+  } catch (const std::exception&) {
+    if (exists_or_unknown(files_.bak_file())) {
+      try {
+        return open_file(files_.bak_file(), key);
+      } catch (const std::exception&) {
+        if (strict) {
+          std::throw_with_nested(VaultLoadError("Failed to decrypt vault and backup. vault=" +
+                                                vault_path +
+                                                " backup=" + files_.bak_file().string()));
+        }
+        return empty_document();
+      }
+    }
+    if (strict) std::throw_with_nested(VaultLoadError("Failed to decrypt vault: " + vault_path));
+    return empty_document();
+  }
+}
+
+void VaultIO::save_vault(Json& document, ByteView key) {
+  copy_in_legacy_vault();
+  document["updated"] = unix_seconds(clock_);
+  const Bytes image = _wrap_v2(document, key);
+
+  const std::filesystem::path directory = files_.vault_file.parent_path();
+  try {
+    std::filesystem::create_directories(directory);
+  } catch (const std::exception&) {
+    std::throw_with_nested(
+        VaultSaveError("Failed to create vault directory: " + directory.string()));
+  }
+
+  const std::filesystem::path tmp = files_.tmp_file();
+  try {
+    write_file_synced(tmp, image, kOwnerReadWrite);
+    if (std::filesystem::exists(files_.vault_file)) {
+      try {
+        copy_file_with_metadata(files_.vault_file, files_.bak_file());
+      } catch (const std::exception&) {
+        // The backup is a convenience; the new vault file must still be written.
+      }
+    }
+    std::filesystem::rename(tmp, files_.vault_file);
+  } catch (const std::exception&) {
+    std::error_code ignored;
+    std::filesystem::remove(tmp, ignored);
+    std::throw_with_nested(
+        VaultSaveError("Failed to save vault to disk: " + files_.vault_file.string()));
+  }
+
+  try {
+    fsync_directory(directory);
+  } catch (const std::system_error&) {
+    // The rename has happened; only its durability across a power cut is uncertain.
+  }
+}
+
+bool VaultIO::export_encrypted_copy(const std::filesystem::path& destination) {
+  try {
+    copy_in_legacy_vault();
+    if (!std::filesystem::exists(files_.vault_file)) return false;
+    if (destination.has_parent_path()) {
+      std::filesystem::create_directories(destination.parent_path());
+    }
+    copy_file_with_metadata(files_.vault_file, destination);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace corvane

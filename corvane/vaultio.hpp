@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "corvane/clock.hpp"
+#include "corvane/crypto.hpp"
+#include "corvane/json_text.hpp"
+#include "corvane/legacy_vault.hpp"
+
+namespace corvane {
+
+// Typed failures of the vault file layer. Each is thrown nested around its cause
+// (std::rethrow_if_nested reaches it); no message carries key material or document content.
+class VaultIOError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class VaultLoadError : public VaultIOError {
+ public:
+  using VaultIOError::VaultIOError;
+};
+class VaultSaveError : public VaultIOError {
+ public:
+  using VaultIOError::VaultIOError;
+};
+
+// "vault.enc" with its backup "vault.enc.bak" and the save's temporary "vault.enc.tmp".
+struct VaultFiles {
+  std::filesystem::path vault_file;
+
+  std::filesystem::path bak_file() const { return vault_file.string() + ".bak"; }
+  std::filesystem::path tmp_file() const { return vault_file.string() + ".tmp"; }
+
+  static VaultFiles in(const std::filesystem::path& directory) {
+    return VaultFiles{directory / "vault.enc"};
+  }
+};
+
+// Loads, saves and exports the encrypted vault file. Takes no lock: the engine serialises saves.
+class VaultIO {
+ public:
+  VaultIO(VaultFiles files, const Clock& clock, LegacyVaultSources legacy_sources);
+
+  const VaultFiles& files() const { return files_; }
+
+  // Strict mode raises VaultLoadError rather than hand back an empty document that a later save
+  // would write over a vault that the right key might still open. Lenient mode answers an empty
+  // document instead. A damaged vault file falls back to the backup in both modes.
+  Json load_vault(ByteView key, bool strict = false);
+
+  // Stamps `updated` on the caller's document, then replaces the vault file atomically: the new
+  // image is written to the temporary file (created 0600) and synced, the current file is
+  // copied to the backup, the temporary file is renamed over the vault file and the directory is
+  // synced. Raises VaultSaveError; a failed save leaves the vault file as it was.
+  void save_vault(Json& document, ByteView key);
+
+  // Copies the vault file, still encrypted, to `destination`; false on any failure.
+  bool export_encrypted_copy(const std::filesystem::path& destination);
+
+ private:
+  Json open_file(const std::filesystem::path& path, ByteView key) const;
+  Json empty_document() const;
+  void copy_in_legacy_vault() const;
+
+  VaultFiles files_;
+  const Clock& clock_;
+  LegacyVaultSources legacy_sources_;
+};
+
+}  // namespace corvane
