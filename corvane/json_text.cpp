@@ -238,9 +238,11 @@ bool truthy(const Json& value) {
     case Type::number_float:
       return value.get<double>() != 0.0;
     case Type::string:
+      return !value.get_ref<const std::string&>().empty();
+    case Type::binary:
+      return !value.get_binary().empty();
     case Type::array:
     case Type::object:
-    case Type::binary:
       return !value.empty();
   }
   return false;

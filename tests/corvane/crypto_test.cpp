@@ -1,0 +1,99 @@
+#include "corvane/crypto.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/case_name.hpp"
+
+namespace corvane {
+namespace {
+
+Bytes from_hex(std::string_view hex) {
+  Bytes bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// Known answers from the GCM specification (McGrew and Viega), test cases 14 and 16, whose
+// ciphertexts carry the tag appended as this module stores them.
+struct KnownAnswer {
+  const char* name;
+  const char* key;
+  const char* nonce;
+  const char* aad;
+  const char* plaintext;
+  const char* sealed;
+};
+
+class AesGcmKnownAnswer : public testing::TestWithParam<KnownAnswer> {};
+
+TEST_P(AesGcmKnownAnswer, DecryptsTheReferenceCiphertext) {
+  const KnownAnswer& c = GetParam();
+  const SecureBytes plaintext =
+      decrypt_aes_gcm(from_hex(c.key), from_hex(c.nonce), from_hex(c.sealed), from_hex(c.aad));
+  EXPECT_EQ(to_hex(plaintext), c.plaintext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reference, AesGcmKnownAnswer,
+    testing::Values(
+        KnownAnswer{"case14", "0000000000000000000000000000000000000000000000000000000000000000",
+                    "000000000000000000000000", "", "00000000000000000000000000000000",
+                    "cea7403d4d606b6e074ec5d3baf39d18d0d1c8a799996bf0265b98b5d48ab919"},
+        KnownAnswer{"case16", "feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308",
+                    "cafebabefacedbaddecaf888", "feedfacedeadbeeffeedfacedeadbeefabaddad2",
+                    "d9313225f88406e5a55909c5aff5269a86a7a9531534f7da2e4c303d8a318a721c3c0c95956809532fcf0e2449a6b525b16aedf5aa0de657ba637b39",
+                    "522dc1f099567d07f47f37a32a84427d643a8cdcbfe5c0c97598a2bd2555d1aa8cb08e48590dbb3da7b08b1056828838c5f61e6393ba7a0abcc9f66276fc6ece0f4e1768cddf8853bb2d551b"}),
+    test_support::CaseName());
+
+TEST(AesGcm, RoundTripWithFreshNonceEachTime) {
+  const Bytes key(KEY_SIZE, 7);
+  const Bytes plaintext{'v', 'a', 'u', 'l', 't'};
+  const Bytes aad{'C', 'R', 'V', 'N', '2', 0};
+  const GcmSealed first = encrypt_aes_gcm(key, plaintext, aad);
+  const GcmSealed second = encrypt_aes_gcm(key, plaintext, aad);
+  EXPECT_EQ(first.nonce.size(), NONCE_SIZE);
+  EXPECT_EQ(first.ciphertext.size(), plaintext.size() + TAG_SIZE);
+  EXPECT_NE(first.nonce, second.nonce);
+  const SecureBytes opened = decrypt_aes_gcm(key, first.nonce, first.ciphertext, aad);
+  EXPECT_EQ(Bytes(opened.begin(), opened.end()), plaintext);
+}
+
+TEST(AesGcm, AnyChangeFailsAuthentication) {
+  const Bytes key(KEY_SIZE, 7);
+  const Bytes aad{'a'};
+  const GcmSealed sealed = encrypt_aes_gcm(key, Bytes{1, 2, 3}, aad);
+  Bytes wrong_key = key;
+  wrong_key[0] ^= 1;
+  EXPECT_THROW(decrypt_aes_gcm(wrong_key, sealed.nonce, sealed.ciphertext, aad), InvalidTag);
+  EXPECT_THROW(decrypt_aes_gcm(key, sealed.nonce, sealed.ciphertext, Bytes{'b'}), InvalidTag);
+  for (std::size_t i = 0; i < sealed.ciphertext.size(); ++i) {
+    Bytes changed = sealed.ciphertext;
+    changed[i] ^= 0x80;
+    EXPECT_THROW(decrypt_aes_gcm(key, sealed.nonce, changed, aad), InvalidTag) << "byte " << i;
+  }
+  EXPECT_THROW(decrypt_aes_gcm(key, sealed.nonce, Bytes(TAG_SIZE - 1, 0), aad), InvalidTag);
+}
+
+TEST(AesGcm, KeyMustBe32Bytes) {
+  for (const std::size_t size : {0u, 16u, 31u, 33u}) {
+    try {
+      encrypt_aes_gcm(Bytes(size, 1), Bytes{1});
+      FAIL() << size;
+    } catch (const KeySizeError& error) {
+      EXPECT_STREQ(error.what(), "AES-256-GCM requires a 32-byte key");
+    }
+    EXPECT_THROW(decrypt_aes_gcm(Bytes(size, 1), Bytes(NONCE_SIZE, 0), Bytes(TAG_SIZE, 0)),
+                 KeySizeError);
+  }
+}
+
+TEST(Zeroize, ClearsEveryByte) {
+  Bytes buffer{1, 2, 3, 4};
+  zeroize(buffer);
+  EXPECT_EQ(buffer, Bytes(4, 0));
+}
+
+}  // namespace
+}  // namespace corvane

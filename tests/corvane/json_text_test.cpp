@@ -1,0 +1,132 @@
+#include "corvane/json_text.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "support/case_name.hpp"
+
+namespace corvane {
+namespace {
+
+struct DoubleCase {
+  const char* name;
+  double value;
+  const char* text;
+};
+
+class DoubleNotation : public testing::TestWithParam<DoubleCase> {};
+
+TEST_P(DoubleNotation, WritesShortestRoundTripInPythonNotation) {
+  std::string text;
+  append_json_double(text, GetParam().value);
+  EXPECT_EQ(text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoubleNotation,
+    testing::Values(DoubleCase{"one", 1.0, "1.0"}, DoubleCase{"half", 0.5, "0.5"},
+                    DoubleCase{"zero", 0.0, "0.0"}, DoubleCase{"negative_zero", -0.0, "-0.0"},
+                    DoubleCase{"small_fixed", 0.0001, "0.0001"},
+                    DoubleCase{"small_exponent", 0.00001, "1e-05"},
+                    DoubleCase{"large_fixed", 1e15, "1000000000000000.0"},
+                    DoubleCase{"large_exponent", 1e16, "1e+16"},
+                    DoubleCase{"fraction_digits", 123.456, "123.456"},
+                    DoubleCase{"tenth", 0.1, "0.1"}, DoubleCase{"sum", 0.1 + 0.2, "0.30000000000000004"},
+                    DoubleCase{"huge", 1.5e300, "1.5e+300"},
+                    DoubleCase{"tiny_denormal", 5e-324, "5e-324"},
+                    DoubleCase{"max", std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+                    DoubleCase{"negative", -2.5e-7, "-2.5e-07"},
+                    DoubleCase{"sixteen_digits", 1234567890123456.7, "1234567890123456.8"}),
+    test_support::CaseName());
+
+TEST(JsonText, NonFiniteNumbersAreRefused) {
+  for (const double v : {std::nan(""), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(to_json_text(Json(v), kPayloadForm), std::domain_error);
+  }
+}
+
+struct FormCase {
+  const char* name;
+  const char* input;  // JSON text, parsed first
+  const char* payload;
+  const char* message;
+  const char* canonical;
+};
+
+class Forms : public testing::TestWithParam<FormCase> {};
+
+TEST_P(Forms, EachFormWritesAsSpecified) {
+  const Json value = Json::parse(GetParam().input);
+  EXPECT_EQ(to_json_text(value, kPayloadForm), GetParam().payload);
+  EXPECT_EQ(to_json_text(value, kMessageForm), GetParam().message);
+  EXPECT_EQ(to_json_text(value, kCanonicalForm), GetParam().canonical);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Forms,
+    testing::Values(
+        FormCase{"separators_and_order", R"({"b": 1, "a": [true, null, 2.0]})",
+                 R"({"b":1,"a":[true,null,2.0]})", R"({"b": 1, "a": [true, null, 2.0]})",
+                 R"({"a":[true,null,2.0],"b":1})"},
+        FormCase{"sorted_at_every_depth", R"({"z": {"y": 1, "x": [{"d": 0, "c": 0}]}, "a": 0})",
+                 R"({"z":{"y":1,"x":[{"d":0,"c":0}]},"a":0})",
+                 R"({"z": {"y": 1, "x": [{"d": 0, "c": 0}]}, "a": 0})",
+                 R"({"a":0,"z":{"x":[{"c":0,"d":0}],"y":1}})"},
+        FormCase{"sorted_by_code_point", R"({"é": 1, "z": 2, "Z": 3, "😀": 4})",
+                 R"({"\u00e9":1,"z":2,"Z":3,"\ud83d\ude00":4})",
+                 R"({"\u00e9": 1, "z": 2, "Z": 3, "\ud83d\ude00": 4})",
+                 "{\"Z\":3,\"z\":2,\"\xc3\xa9\":1,\"\xf0\x9f\x98\x80\":4}"},
+        FormCase{"escapes", R"(["q\"b\\n\n r\r t\t b\b f\f \u0001 \u001f \u007f"])",
+                 R"(["q\"b\\n\n r\r t\t b\b f\f \u0001 \u001f \u007f"])",
+                 R"(["q\"b\\n\n r\r t\t b\b f\f \u0001 \u001f \u007f"])",
+                 "[\"q\\\"b\\\\n\\n r\\r t\\t b\\b f\\f \\u0001 \\u001f \x7f\"]"},
+        FormCase{"integers_exact", R"([9223372036854775807, -9223372036854775808, 18446744073709551615, 0])",
+                 R"([9223372036854775807,-9223372036854775808,18446744073709551615,0])",
+                 R"([9223372036854775807, -9223372036854775808, 18446744073709551615, 0])",
+                 R"([9223372036854775807,-9223372036854775808,18446744073709551615,0])"},
+        FormCase{"duplicate_key_keeps_last_value_first_place", R"({"a": 1, "b": 2, "a": 3})",
+                 R"({"a":3,"b":2})", R"({"a": 3, "b": 2})", R"({"a":3,"b":2})"},
+        FormCase{"empty_containers", R"({"o": {}, "l": []})", R"({"o":{},"l":[]})",
+                 R"({"o": {}, "l": []})", R"({"l":[],"o":{}})"}),
+    test_support::CaseName());
+
+TEST(JsonText, InvalidUtf8IsRefusedInEveryForm) {
+  Json value = Json::object();
+  value["k"] = std::string("bad \xff byte");
+  for (const auto& form : {kPayloadForm, kMessageForm, kCanonicalForm}) {
+    EXPECT_THROW(to_json_text(value, form), std::invalid_argument);
+  }
+}
+
+TEST(JsonText, SecureTextEqualsPlainText) {
+  const Json value = Json::parse(R"({"password": "s3cr\u00e9t", "n": 1.5})");
+  const SecureString secure = to_secure_json_text(value, kPayloadForm);
+  EXPECT_EQ(std::string(secure.begin(), secure.end()), to_json_text(value, kPayloadForm));
+}
+
+struct TextCase {
+  const char* name;
+  const char* input;
+  const char* text;
+};
+
+class AsText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(AsText, TurnsValuesIntoText) { EXPECT_EQ(as_text(Json::parse(GetParam().input)), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AsText,
+    testing::Values(TextCase{"null", "null", ""}, TextCase{"false", "false", ""},
+                    TextCase{"zero", "0", ""}, TextCase{"zero_float", "0.0", ""},
+                    TextCase{"empty", R"("")", ""}, TextCase{"string", R"(" a ")", " a "},
+                    TextCase{"true", "true", "True"}, TextCase{"integer", "42", "42"},
+                    TextCase{"float", "2.5", "2.5"}, TextCase{"list", "[1, 2]", "[1, 2]"}),
+    test_support::CaseName());
+
+TEST(JsonText, MissingValueIsEmptyText) { EXPECT_EQ(as_text(nullptr), ""); }
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,168 @@
+#include "corvane/vault_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/case_name.hpp"
+
+namespace corvane {
+namespace {
+
+const Bytes kKey(KEY_SIZE, 0x42);
+
+Json sample_document() {
+  return Json::parse(R"({"entries":[{"id":"0123456789ab","domain":"example.com","username":"al\u00efce","password":"p\ud83d\ude00ss","display_name":"example.com","collections":[]}],"collections":[],"created":1,"updated":2,"future":{"kept":true}})");
+}
+
+std::string header_text(const Bytes& image) {
+  const std::size_t size = (std::size_t{image[6]} << 8) | image[7];
+  return std::string(image.begin() + 8, image.begin() + 8 + static_cast<std::ptrdiff_t>(size));
+}
+
+TEST(VaultFormat, Version2ImageLayout) {
+  const Json document = sample_document();
+  const Bytes image = _wrap_v2(document, kKey);
+  const std::string payload = to_json_text(document, kPayloadForm);
+  EXPECT_EQ(image.size(), payload.size() + 110);
+  EXPECT_TRUE(std::equal(MAGIC_V2.begin(), MAGIC_V2.end(), image.begin()));
+  EXPECT_EQ(image[6], 0);
+  EXPECT_EQ(image[7], 74);
+  const std::string header = header_text(image);
+  const Json parsed = Json::parse(header);
+  EXPECT_EQ(to_json_text(parsed, kPayloadForm), header);  // compact, members in order
+  EXPECT_EQ(parsed["version"], 2);
+  EXPECT_EQ(parsed["kdf_params"], Json({{"mode", "none"}}));
+  EXPECT_EQ(parsed["salt"].get<std::string>().size(), 22u);
+  EXPECT_EQ(parsed["salt"].get<std::string>().find_first_of("+/="), std::string::npos);
+  EXPECT_EQ(std::string(header.begin(), header.begin() + 12), R"({"version":2)");
+}
+
+TEST(VaultFormat, PayloadIsPureAscii) {
+  const std::string payload = to_json_text(sample_document(), kPayloadForm);
+  for (const char c : payload) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  EXPECT_NE(payload.find(R"(al\u00efce)"), std::string::npos);
+  EXPECT_NE(payload.find(R"(p\ud83d\ude00ss)"), std::string::npos);
+}
+
+TEST(VaultFormat, TwoWrapsDifferButOpenAlike) {
+  const Json document = sample_document();
+  const Bytes first = _wrap_v2(document, kKey);
+  const Bytes second = _wrap_v2(document, kKey);
+  EXPECT_NE(first, second);
+  EXPECT_NE(header_text(first), header_text(second));
+  EXPECT_EQ(_unwrap_any(first, kKey), document);
+  EXPECT_EQ(_unwrap_any(second, kKey), document);
+}
+
+TEST(VaultFormat, ReadsVersion1) {
+  const Json document = sample_document();
+  const std::string payload = to_json_text(document, kPayloadForm);
+  const GcmSealed sealed =
+      encrypt_aes_gcm(kKey, Bytes(payload.begin(), payload.end()), MAGIC_V1);
+  Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
+  image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
+  image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
+  EXPECT_EQ(_unwrap_any(image, kKey), document);
+}
+
+TEST(VaultFormat, HeaderBytesAreNotAuthenticated) {
+  Bytes image = _wrap_v2(sample_document(), kKey);
+  for (std::size_t i = 8; i < 8 + 74; ++i) image[i] = 'x';
+  EXPECT_EQ(_unwrap_any(image, kKey), sample_document());
+}
+
+struct DamageCase {
+  const char* name;
+  std::size_t offset;  // counted from the last byte when from_end
+  bool from_end;
+};
+
+class FlippedByte : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(FlippedByte, FailsAuthenticationOrFormat) {
+  Bytes image = _wrap_v2(sample_document(), kKey);
+  const std::size_t at = GetParam().from_end ? image.size() - 1 - GetParam().offset : GetParam().offset;
+  image[at] ^= 0x01;
+  EXPECT_ANY_THROW(_unwrap_any(image, kKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FlippedByte,
+    testing::Values(DamageCase{"magic_first", 0, false}, DamageCase{"magic_version", 4, false},
+                    DamageCase{"magic_zero", 5, false}, DamageCase{"nonce_first", 82, false},
+                    DamageCase{"nonce_last", 93, false}, DamageCase{"ciphertext", 94, false},
+                    DamageCase{"tag_last", 0, true}, DamageCase{"tag_first", 15, true}),
+    test_support::CaseName());
+
+TEST(VaultFormat, MagicChangesGiveUnrecognizedOrAuthenticationFailure) {
+  Bytes image = _wrap_v2(sample_document(), kKey);
+  image[4] = '1';  // now reads as format 1 with garbage nonce and ciphertext
+  EXPECT_THROW(_unwrap_any(image, kKey), InvalidTag);
+  image[4] = '3';
+  try {
+    _unwrap_any(image, kKey);
+    FAIL();
+  } catch (const VaultFormatError& error) {
+    EXPECT_STREQ(error.what(), "Unrecognized vault format");
+  }
+}
+
+struct TruncationCase {
+  const char* name;
+  std::size_t length;
+  const char* message;  // nullptr: authentication failure
+};
+
+class Truncated : public testing::TestWithParam<TruncationCase> {};
+
+TEST_P(Truncated, FailsWithTheBoundarysMessage) {
+  Bytes image = _wrap_v2(sample_document(), kKey);
+  image.resize(GetParam().length);
+  if (GetParam().message == nullptr) {
+    EXPECT_THROW(_unwrap_any(image, kKey), InvalidTag);
+    return;
+  }
+  try {
+    _unwrap_any(image, kKey);
+    FAIL();
+  } catch (const VaultFormatError& error) {
+    EXPECT_STREQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Truncated,
+    testing::Values(TruncationCase{"empty", 0, "Unrecognized vault format"},
+                    TruncationCase{"partial_magic", 5, "Unrecognized vault format"},
+                    TruncationCase{"magic_only", 6, "Corrupt vault (v2 header length missing)"},
+                    TruncationCase{"seven_bytes", 7, "Corrupt vault (v2 header length missing)"},
+                    TruncationCase{"length_only", 8, "Corrupt vault (v2 header truncated)"},
+                    TruncationCase{"header_only", 82, "Corrupt vault (v2 header truncated)"},
+                    TruncationCase{"nonce_short", 93, "Corrupt vault (v2 header truncated)"},
+                    TruncationCase{"nonce_complete", 94, nullptr},
+                    TruncationCase{"tag_short", 94 + 15, nullptr}),
+    test_support::CaseName());
+
+TEST(VaultFormat, Version1TooShortForNonce) {
+  Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
+  image.resize(17);
+  try {
+    _unwrap_any(image, kKey);
+    FAIL();
+  } catch (const VaultFormatError& error) {
+    EXPECT_STREQ(error.what(), "Corrupt vault (v1 nonce missing)");
+  }
+}
+
+TEST(VaultFormat, WrongKeyFailsAuthentication) {
+  const Bytes image = _wrap_v2(sample_document(), kKey);
+  EXPECT_THROW(_unwrap_any(image, Bytes(KEY_SIZE, 0x43)), InvalidTag);
+}
+
+TEST(VaultFormat, Base64UrlWithoutPadding) {
+  EXPECT_EQ(_b64url(Bytes{0xfb, 0xff}), "-_8");
+  EXPECT_EQ(_b64url(Bytes{'f', 'o', 'o', 'b'}), "Zm9vYg");
+  EXPECT_EQ(_b64url(Bytes{}), "");
+}
+
+}  // namespace
+}  // namespace corvane

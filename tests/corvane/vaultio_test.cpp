@@ -1,0 +1,346 @@
+#include "corvane/vaultio.hpp"
+
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "corvane/file_ops.hpp"
+#include "corvane/vault_document.hpp"
+#include "corvane/vault_format.hpp"
+#include "support/manual_clock.hpp"
+#include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ManualClock;
+using test_support::TempDir;
+
+const Bytes kKey(KEY_SIZE, 0x11);
+const Bytes kOtherKey(KEY_SIZE, 0x22);
+
+// Runs a test body with the current working directory switched to `dir`, restoring it after.
+class ScopedWorkingDir {
+ public:
+  explicit ScopedWorkingDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~ScopedWorkingDir() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+class VaultIOTest : public testing::Test {
+ protected:
+  VaultIOTest() : data_(temp_ / "data"), io_(VaultFiles::in(data_), clock_, no_legacy_sources()) {}
+
+  // Legacy sources that point into the test's own directory, never at the real system.
+  LegacyVaultSources no_legacy_sources() const {
+    return LegacyVaultSources{temp_ / "program" / "talvane", temp_ / "lib" / "corvane", std::nullopt};
+  }
+
+  const fs::path& vault_file() const { return io_.files().vault_file; }
+  fs::path bak_file() const { return io_.files().bak_file(); }
+  fs::path tmp_file() const { return io_.files().tmp_file(); }
+
+  static Json document_with_entry(const std::string& username) {
+    Json document = new_empty_document(1'600'000'000);
+    upsert_entry(document, "example.com", username, "pw-" + username);
+    document["unknown_top"] = Json{{"z", 1}, {"a", 2}};
+    document["entries"][0]["unknown_member"] = "kept";
+    return document;
+  }
+
+  void write_image(const fs::path& path, const Bytes& image) {
+    fs::create_directories(path.parent_path());
+    write_file_synced(path, image, 0600);
+  }
+
+  static Json shifted_document() {
+    return Json::parse(
+        R"({"entries":[{"id":"aaaaaaaaaaaa","domain":"example.com","username":"example.com","password":"alice@mail.org","display_name":"abcdefgh12","collections":[]}],"collections":[],"created":5,"updated":6})");
+  }
+
+  TempDir temp_;
+  ManualClock clock_;
+  fs::path data_;
+  VaultIO io_;
+};
+
+std::string nested_cause(const std::exception& error) {
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& cause) {
+    return cause.what();
+  }
+  return {};
+}
+
+TEST_F(VaultIOTest, MissingFileGivesEmptyDocumentInBothModes) {
+  for (const bool strict : {false, true}) {
+    const Json document = io_.load_vault(kKey, strict);
+    EXPECT_EQ(to_json_text(document, kPayloadForm),
+              R"({"entries":[],"collections":[],"created":1700000000,"updated":1700000000})");
+  }
+  EXPECT_FALSE(fs::exists(vault_file()));
+}
+
+TEST_F(VaultIOTest, SaveThenLoadKeepsEveryMemberInOrder) {
+  Json document = document_with_entry("alice");
+  clock_.set_wall(1'700'000'123.9);
+  io_.save_vault(document, kKey);
+  EXPECT_EQ(document["updated"], 1'700'000'123);  // stamped on the caller's document
+  const Json loaded = io_.load_vault(kKey, true);
+  EXPECT_EQ(to_json_text(loaded, kPayloadForm), to_json_text(document, kPayloadForm));
+}
+
+TEST_F(VaultIOTest, FirstSaveCreatesOwnerOnlyFileAndSecondSaveRotatesBackup) {
+  const mode_t old_mask = ::umask(022);
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+  ::umask(old_mask);
+  struct stat info {};
+  ASSERT_EQ(::stat(vault_file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_FALSE(fs::exists(bak_file()));
+  EXPECT_FALSE(fs::exists(tmp_file()));
+
+  const Bytes first_image = read_file(vault_file());
+  upsert_entry(document, "example.org", "bob", "pw");
+  io_.save_vault(document, kKey);
+  EXPECT_EQ(read_file(bak_file()), first_image);
+  EXPECT_NE(read_file(vault_file()), first_image);
+  EXPECT_FALSE(fs::exists(tmp_file()));
+  EXPECT_EQ(io_.load_vault(kKey, true)["entries"].size(), 2u);
+}
+
+TEST_F(VaultIOTest, BackupKeepsModeAndTimesOfThePreviousFile) {
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+  fs::permissions(vault_file(), fs::perms(0640));
+  const fs::file_time_type old_time = fs::last_write_time(vault_file()) - std::chrono::hours(5);
+  fs::last_write_time(vault_file(), old_time);
+  io_.save_vault(document, kKey);
+  EXPECT_EQ(fs::status(bak_file()).permissions(), fs::perms(0640));
+  EXPECT_EQ(fs::last_write_time(bak_file()), old_time);
+}
+
+TEST_F(VaultIOTest, WrongKeyWithoutBackup) {
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+  try {
+    io_.load_vault(kOtherKey, true);
+    FAIL();
+  } catch (const VaultLoadError& error) {
+    EXPECT_EQ(std::string(error.what()), "Failed to decrypt vault: " + vault_file().string());
+    EXPECT_EQ(nested_cause(error), "AES-GCM authentication failed");
+  }
+  clock_.advance(50);
+  const Json lenient = io_.load_vault(kOtherKey);
+  EXPECT_EQ(lenient, new_empty_document(1'700'000'050));
+}
+
+TEST_F(VaultIOTest, DamagedVaultFallsBackToBackupWithoutRepair) {
+  write_image(bak_file(), _wrap_v2(shifted_document(), kKey));
+  write_image(vault_file(), Bytes{'C', 'R', 'V', 'N', '2', 0, 0});
+  const Bytes damaged = read_file(vault_file());
+  for (const bool strict : {false, true}) {
+    const Json document = io_.load_vault(kKey, strict);
+    EXPECT_EQ(document, shifted_document());  // the shifted entry is left as it is
+  }
+  EXPECT_EQ(read_file(vault_file()), damaged);  // nothing was saved
+
+  Json document = io_.load_vault(kKey);
+  io_.save_vault(document, kKey);
+  EXPECT_EQ(read_file(bak_file()), damaged);  // the next save rotates the damaged file out
+  EXPECT_EQ(_unwrap_any(read_file(vault_file()), kKey), document);
+}
+
+TEST_F(VaultIOTest, DamagedVaultAndBackup) {
+  write_image(vault_file(), _wrap_v2(document_with_entry("a"), kOtherKey));
+  write_image(bak_file(), Bytes{'j', 'u', 'n', 'k'});
+  try {
+    io_.load_vault(kKey, true);
+    FAIL();
+  } catch (const VaultLoadError& error) {
+    EXPECT_EQ(std::string(error.what()), "Failed to decrypt vault and backup. vault=" +
+                                             vault_file().string() +
+                                             " backup=" + bak_file().string());
+    EXPECT_EQ(nested_cause(error), "Unrecognized vault format");
+  }
+  EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000));
+}
+
+TEST_F(VaultIOTest, PayloadThatIsNotADocumentCountsAsDamaged) {
+  for (const char* payload : {R"("text")", "[1,2]", "42", "{\"a\":", "\xff"}) {
+    const std::string text = payload;
+    const GcmSealed sealed = encrypt_aes_gcm(kKey, Bytes(text.begin(), text.end()), MAGIC_V1);
+    Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
+    image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
+    image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
+    write_image(vault_file(), image);
+    EXPECT_THROW(io_.load_vault(kKey, true), VaultLoadError) << payload;
+    EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000)) << payload;
+  }
+}
+
+TEST_F(VaultIOTest, UnreadableVaultFileDoesNotConsultBackup) {
+  write_image(bak_file(), _wrap_v2(document_with_entry("backup"), kKey));
+  fs::create_directories(vault_file());  // exists, but reading it fails
+  try {
+    io_.load_vault(kKey, true);
+    FAIL();
+  } catch (const VaultLoadError& error) {
+    EXPECT_EQ(std::string(error.what()), "Failed to read vault file: " + vault_file().string());
+  }
+  EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000));
+}
+
+TEST_F(VaultIOTest, ShiftedEntriesAreRepairedAndSavedAtOnce) {
+  write_image(vault_file(), _wrap_v2(shifted_document(), kKey));
+  const Bytes original = read_file(vault_file());
+  const Json document = io_.load_vault(kKey, true);
+  EXPECT_EQ(document["entries"][0]["username"], "alice@mail.org");
+  EXPECT_EQ(document["entries"][0]["password"], "abcdefgh12");
+  EXPECT_EQ(document["entries"][0]["display_name"], "example.com");
+  EXPECT_EQ(read_file(bak_file()), original);
+  EXPECT_EQ(_unwrap_any(read_file(vault_file()), kKey), document);
+}
+
+TEST_F(VaultIOTest, Version1FileIsSavedBackAsVersion2) {
+  const Json document = document_with_entry("alice");
+  const std::string payload = to_json_text(document, kPayloadForm);
+  const GcmSealed sealed = encrypt_aes_gcm(kKey, Bytes(payload.begin(), payload.end()), MAGIC_V1);
+  Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
+  image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
+  image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
+  write_image(vault_file(), image);
+
+  Json loaded = io_.load_vault(kKey, true);
+  EXPECT_EQ(loaded, document);
+  io_.save_vault(loaded, kKey);
+  const Bytes saved = read_file(vault_file());
+  EXPECT_TRUE(std::equal(MAGIC_V2.begin(), MAGIC_V2.end(), saved.begin()));
+  EXPECT_EQ(saved.size(), to_json_text(loaded, kPayloadForm).size() + 110);
+}
+
+TEST_F(VaultIOTest, BadKeyFailsBeforeAnyFileIsTouched) {
+  Json document = document_with_entry("alice");
+  EXPECT_THROW(io_.save_vault(document, Bytes(16, 1)), KeySizeError);
+  EXPECT_FALSE(fs::exists(vault_file()));
+  EXPECT_FALSE(fs::exists(tmp_file()));
+}
+
+TEST_F(VaultIOTest, SaveIntoReadOnlyDirectoryFailsAndLeavesVaultIntact) {
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+  const Bytes before = read_file(vault_file());
+  fs::permissions(temp_.path(), fs::perms(0755));
+  fs::permissions(data_, fs::perms(0555));
+  fs::permissions(vault_file(), fs::perms(0644));
+
+  const int outcome = test_support::run_unprivileged([&] {
+    upsert_entry(document, "example.org", "bob", "pw");
+    try {
+      io_.save_vault(document, kKey);
+      return 2;
+    } catch (const VaultSaveError& error) {
+      return std::string(error.what()) == "Failed to save vault to disk: " + vault_file().string()
+                 ? 0 : 3;
+    }
+  });
+  EXPECT_EQ(outcome, 0);
+  EXPECT_EQ(read_file(vault_file()), before);
+  EXPECT_FALSE(fs::exists(tmp_file()));
+  EXPECT_FALSE(fs::exists(bak_file()));
+}
+
+TEST_F(VaultIOTest, UnwritableTemporaryFileFailsTheSaveAndKeepsTheVault) {
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+  const Bytes before = read_file(vault_file());
+  // A directory where the temporary file goes makes its open fail on a real file system.
+  fs::create_directories(tmp_file() / "blocker");
+  EXPECT_THROW(io_.save_vault(document, kKey), VaultSaveError);
+  EXPECT_EQ(read_file(vault_file()), before);
+}
+
+TEST_F(VaultIOTest, DirectoryThatCannotBeCreated) {
+  write_image(temp_ / "file", Bytes{1});
+  VaultIO blocked(VaultFiles::in(temp_ / "file" / "data"), clock_, no_legacy_sources());
+  Json document = document_with_entry("alice");
+  try {
+    blocked.save_vault(document, kKey);
+    FAIL();
+  } catch (const VaultSaveError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Failed to create vault directory: " + (temp_ / "file" / "data").string());
+  }
+}
+
+TEST_F(VaultIOTest, ExportCopiesTheEncryptedFile) {
+  EXPECT_FALSE(io_.export_encrypted_copy(temp_ / "out" / "copy.enc"));
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+
+  const fs::path destination = temp_ / "new" / "nested" / "copy.enc";
+  ASSERT_TRUE(io_.export_encrypted_copy(destination));
+  EXPECT_EQ(read_file(destination), read_file(vault_file()));
+  EXPECT_EQ(fs::status(destination).permissions(), fs::status(vault_file()).permissions());
+  EXPECT_EQ(fs::last_write_time(destination), fs::last_write_time(vault_file()));
+
+  {
+    const ScopedWorkingDir cwd(temp_.path());
+    ASSERT_TRUE(io_.export_encrypted_copy("bare.enc"));
+  }
+  EXPECT_EQ(read_file(temp_ / "bare.enc"), read_file(vault_file()));
+}
+
+TEST_F(VaultIOTest, ExportOntoTheVaultFileItselfIsRefused) {
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, kKey);
+  const Bytes before = read_file(vault_file());
+  EXPECT_FALSE(io_.export_encrypted_copy(vault_file()));
+  EXPECT_FALSE(io_.export_encrypted_copy(data_));  // a directory: the copy would land on itself
+  EXPECT_EQ(read_file(vault_file()), before);
+}
+
+TEST_F(VaultIOTest, LegacyVaultInWorkingDirectoryIsCopiedIn) {
+  const fs::path legacy_dir = temp_ / "old";
+  const fs::path legacy = legacy_dir / "vault.enc";
+  write_image(legacy, _wrap_v2(document_with_entry("legacy"), kKey));
+  const Bytes image = read_file(legacy);
+  Json loaded;
+  {
+    const ScopedWorkingDir cwd(legacy_dir);
+    loaded = io_.load_vault(kKey, true);
+  }
+  EXPECT_EQ(loaded["entries"][0]["username"], "legacy");
+  EXPECT_EQ(read_file(vault_file()), image);
+  EXPECT_EQ(read_file(bak_file()), image);
+  EXPECT_EQ(read_file(legacy), image);  // the source stays where it was
+}
+
+TEST(LegacyVaultCandidates, OrderAndDuplicates) {
+  TempDir temp;
+  const ScopedWorkingDir cwd(temp.path());
+  const LegacyVaultSources sources{"bin/talvane", temp / "lib" / "corvane/", temp / "bin"};
+  const std::vector<fs::path> expected{temp / "vault.enc", temp / "bin" / "vault.enc",
+                                       temp / "lib" / "vault.enc"};
+  EXPECT_EQ(_legacy_vault_candidates(sources), expected);
+}
+
+TEST_F(VaultIOTest, LegacyCopyInRunsOnlyWhileVaultIsMissing) {
+  Json document = document_with_entry("current");
+  io_.save_vault(document, kKey);
+  const fs::path program_dir = temp_ / "program";
+  write_image(program_dir / "vault.enc", _wrap_v2(document_with_entry("legacy"), kKey));
+  EXPECT_EQ(io_.load_vault(kKey, true)["entries"][0]["username"], "current");
+}
+
+}  // namespace
+}  // namespace corvane
