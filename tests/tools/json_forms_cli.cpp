@@ -1,0 +1,22 @@
+// Reads one JSON text per line and writes it back in the payload, message and canonical forms,
+// one form per line ("ERROR <what>" when writing fails), for differential tests against another
+// JSON implementation.
+#include <iostream>
+#include <string>
+
+#include "corvane/json_text.hpp"
+
+int main() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    try {
+      const corvane::Json value = corvane::Json::parse(line);
+      for (const auto& form : {corvane::kPayloadForm, corvane::kMessageForm, corvane::kCanonicalForm}) {
+        std::cout << corvane::to_json_text(value, form) << '\n';
+      }
+    } catch (const std::exception& error) {
+      std::cout << "ERROR " << error.what() << '\n';
+    }
+  }
+  return 0;
+}
