@@ -29,33 +29,41 @@ void require(int openssl_result, const char* what) {
 }
 
 int as_length(std::size_t size) {
-  if (size > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("AES-GCM input too large");
+  if (size > static_cast<std::size_t>(INT32_MAX))
+    throw std::length_error("AES-GCM input too large");
   return static_cast<int>(size);
 }
 
 }  // namespace
 
-GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {
+void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
+                  std::span<std::uint8_t> sealed) {
   check_key(key);
-  GcmSealed sealed{random_bytes(NONCE_SIZE), Bytes(plaintext.size() + TAG_SIZE)};
+  if (nonce.size() != NONCE_SIZE || sealed.size() != plaintext.size() + TAG_SIZE) {
+    throw std::invalid_argument("AES-GCM buffer sizes do not match");
+  }
   const CipherContext context = new_context();
-  require(EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                             sealed.nonce.data()),
+  require(EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()),
           "init");
   int written = 0;
   if (!aad.empty()) {
     require(EVP_EncryptUpdate(context.get(), nullptr, &written, aad.data(), as_length(aad.size())),
             "aad");
   }
-  require(EVP_EncryptUpdate(context.get(), sealed.ciphertext.data(), &written, plaintext.data(),
+  require(EVP_EncryptUpdate(context.get(), sealed.data(), &written, plaintext.data(),
                             as_length(plaintext.size())),
           "encrypt");
   int final_written = 0;
-  require(EVP_EncryptFinal_ex(context.get(), sealed.ciphertext.data() + written, &final_written),
-          "final");
+  require(EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &final_written), "final");
   require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TAG_SIZE,
-                              sealed.ciphertext.data() + plaintext.size()),
+                              sealed.data() + plaintext.size()),
           "tag");
+}
+
+GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {
+  check_key(key);
+  GcmSealed sealed{random_bytes(NONCE_SIZE), Bytes(plaintext.size() + TAG_SIZE)};
+  seal_aes_gcm(key, sealed.nonce, plaintext, aad, sealed.ciphertext);
   return sealed;
 }
 

@@ -34,6 +34,10 @@ struct GcmSealed {
 
 // AES-256-GCM with a fresh random 12-byte nonce and a 128-bit tag.
 GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad = {});
+// The same with a nonce drawn by the caller, writing ciphertext and tag into `sealed`, which must
+// hold plaintext.size() + TAG_SIZE bytes. Never call it twice with one key and nonce.
+void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
+                  std::span<std::uint8_t> sealed);
 // Returns the plaintext; throws InvalidTag when the tag does not verify.
 SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {});
 

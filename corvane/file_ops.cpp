@@ -60,6 +60,10 @@ void fsync_or_throw(const FileDescriptor& file) {
 
 Bytes read_all(const FileDescriptor& file) {
   Bytes content;
+  struct stat info {};
+  if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
+    content.reserve(static_cast<std::size_t>(info.st_size));
+  }
   std::array<std::uint8_t, 64 * 1024> chunk;
   for (;;) {
     const ssize_t n = ::read(file.get(), chunk.data(), chunk.size());
@@ -98,18 +102,24 @@ void copy_file_with_metadata(const std::filesystem::path& source,
     throw_errno("copy onto itself", target);
   }
 
-  FileDescriptor in(source, O_RDONLY);
   struct stat info {};
-  if (::fstat(in.get(), &info) != 0) throw_errno("stat", source);
-  const mode_t permissions = info.st_mode & 07777;
-  const Bytes content = read_all(in);
-
-  FileDescriptor out(target, O_WRONLY | O_CREAT | O_TRUNC, permissions);
-  write_all(out, content.data(), content.size());
-  if (::fchmod(out.get(), permissions) != 0) throw_errno("chmod", target);
+  if (::stat(source.c_str(), &info) != 0) throw_errno("stat", source);
+  // The content moves inside the kernel where the system allows it.
+  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(target, std::filesystem::perms(info.st_mode & 07777));
+#if defined(__APPLE__)
+  const std::array<timespec, 2> times{info.st_atimespec, info.st_mtimespec};
+#else
   const std::array<timespec, 2> times{info.st_atim, info.st_mtim};
-  if (::futimens(out.get(), times.data()) != 0) throw_errno("utimens", target);
-  out.close();
+#endif
+  if (::utimensat(AT_FDCWD, target.c_str(), times.data(), 0) != 0) throw_errno("utimens", target);
+}
+
+void keep_backup_of(const std::filesystem::path& current, const std::filesystem::path& backup) {
+  std::error_code ignored;
+  std::filesystem::remove(backup, ignored);
+  if (::link(current.c_str(), backup.c_str()) == 0) return;
+  copy_file_with_metadata(current, backup);
 }
 
 void fsync_directory(const std::filesystem::path& directory) {

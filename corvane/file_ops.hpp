@@ -1,8 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <span>
-#include <sys/types.h>
 
 #include "corvane/secure_bytes.hpp"
 
@@ -22,6 +22,11 @@ void write_file_synced(const std::filesystem::path& path, std::span<const std::u
 // A destination that is an existing directory receives a file of the source's name.
 void copy_file_with_metadata(const std::filesystem::path& source,
                              const std::filesystem::path& destination);
+
+// Makes `backup` hold `current` as it stands now, content, permission bits and times. A file
+// that is only ever replaced by rename, never written in place, can take a second name for the
+// same data instead of a copy; where the file system has no hard links it is copied.
+void keep_backup_of(const std::filesystem::path& current, const std::filesystem::path& backup);
 
 // Forces a directory's entries (a rename into it, say) to stable storage.
 void fsync_directory(const std::filesystem::path& directory);

@@ -1,6 +1,7 @@
 #include "corvane/json_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,14 @@ namespace corvane {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Bytes that end a run of printable ASCII copied as it is: controls, quote, backslash, DEL and
+// every byte of a multi-byte sequence.
+constexpr std::array<bool, 256> kEndsPlainRun = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x7F || c == '"' || c == '\\';
+  return table;
+}();
 
 template <class String>
 void append_u_escape(String& out, std::uint32_t unit) {
@@ -125,13 +134,6 @@ class Writer {
   const JsonTextOptions& options_;
 };
 
-template <class String>
-String write_text(const Json& value, const JsonTextOptions& options) {
-  String out;
-  Writer<String>(out, options).write(value);
-  return out;
-}
-
 }  // namespace
 
 template <class String>
@@ -139,17 +141,38 @@ void append_json_string(String& out, std::string_view utf8, bool ascii_only) {
   out += '"';
   std::size_t pos = 0;
   while (pos < utf8.size()) {
+    // Copy the longest run of printable ASCII that needs no escape in one step.
+    std::size_t run = pos;
+    while (run < utf8.size() && !kEndsPlainRun[static_cast<unsigned char>(utf8[run])]) ++run;
+    out.append(utf8.data() + pos, run - pos);
+    pos = run;
+    if (pos == utf8.size()) break;
+
     const auto decoded = decode_utf8_at(utf8, pos);
     if (!decoded.valid) throw std::invalid_argument("JSON text must be valid UTF-8");
     const char32_t cp = decoded.code_point;
     switch (cp) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\b': out += "\\b"; break;
-      case U'\f': out += "\\f"; break;
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      case U'\b':
+        out += "\\b";
+        break;
+      case U'\f':
+        out += "\\f";
+        break;
       default:
         if (cp < 0x20 || (ascii_only && cp >= 0x7F)) {
           append_escaped_code_point(out, cp);
@@ -215,12 +238,18 @@ template void append_json_string(SecureString&, std::string_view, bool);
 template void append_json_double(std::string&, double);
 template void append_json_double(SecureString&, double);
 
-std::string to_json_text(const Json& value, const JsonTextOptions& options) {
-  return write_text<std::string>(value, options);
+template <class String>
+void append_json_text(String& out, const Json& value, const JsonTextOptions& options) {
+  Writer<String>(out, options).write(value);
 }
 
-SecureString to_secure_json_text(const Json& value, const JsonTextOptions& options) {
-  return write_text<SecureString>(value, options);
+template void append_json_text(std::string&, const Json&, const JsonTextOptions&);
+template void append_json_text(SecureString&, const Json&, const JsonTextOptions&);
+
+std::string to_json_text(const Json& value, const JsonTextOptions& options) {
+  std::string out;
+  append_json_text(out, value, options);
+  return out;
 }
 
 bool truthy(const Json& value) {

@@ -32,8 +32,11 @@ inline constexpr JsonTextOptions kCanonicalForm{false, false, true};
 // valid UTF-8 or for binary values, and std::domain_error for NaN or infinity, which JSON cannot
 // hold and which would leave a file this program could not read back.
 std::string to_json_text(const Json& value, const JsonTextOptions& options);
-// The same into a buffer that is wiped when released, for text that carries secrets.
-SecureString to_secure_json_text(const Json& value, const JsonTextOptions& options);
+// Appends the text to `out`: a SecureString for text that carries secrets, and a buffer kept
+// across calls where the text is large (a fresh multi-megabyte buffer per call costs more than
+// writing it).
+template <class String>
+void append_json_text(String& out, const Json& value, const JsonTextOptions& options);
 
 // The building blocks, for writers that work from received text rather than from a Json value.
 template <class String>
@@ -44,7 +47,9 @@ void append_json_double(String& out, double value);
 // A field "taken as text": absent, null, false, zero and empty become empty text; a string is
 // itself; other scalars are written as Python's str() would, containers in the message form.
 std::string as_text(const Json* value);
-inline std::string as_text(const Json& value) { return as_text(&value); }
+inline std::string as_text(const Json& value) {
+  return as_text(&value);
+}
 
 // Python's truth value of a JSON value: null, false, zero and empty containers are false.
 bool truthy(const Json& value);

@@ -5,6 +5,9 @@
 namespace corvane {
 
 DecodedCodePoint decode_utf8_at(std::string_view text, std::size_t pos) {
+  if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
+    return {byte, 1, true};
+  }
   utf8proc_int32_t cp = -1;
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
   const utf8proc_ssize_t used =
@@ -14,6 +17,7 @@ DecodedCodePoint decode_utf8_at(std::string_view text, std::size_t pos) {
 }
 
 bool is_unicode_space(char32_t cp) {
+  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r') || (cp >= 0x1C && cp <= 0x1F);
   // The same set as Python's str.isspace(): space separators and the bidirectional classes
   // of white space, paragraph and segment separators (tab, line feed, U+0085 and the like).
   const auto* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
@@ -72,7 +76,10 @@ std::string to_lower(std::string_view text) {
   lowered.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     const DecodedCodePoint d = decode_utf8_at(text, pos);
-    if (d.valid) {
+    if (d.valid && d.code_point < 0x80) {
+      const char c = text[pos];
+      lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    } else if (d.valid) {
       utf8proc_uint8_t encoded[4];
       const auto lower = utf8proc_tolower(static_cast<utf8proc_int32_t>(d.code_point));
       const utf8proc_ssize_t n = utf8proc_encode_char(lower, encoded);

@@ -21,7 +21,9 @@ bool looks_like_email(const std::string& text) {
   return dot != std::string_view::npos && dot + 1 < host.size();
 }
 
-bool contains_ascii_space(const std::string& text) { return text.find(' ') != std::string::npos; }
+bool contains_ascii_space(const std::string& text) {
+  return text.find(' ') != std::string::npos;
+}
 
 std::string member_text(const Json& object, const char* name) {
   const auto it = object.find(name);
@@ -97,9 +99,8 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
 
   Json* existing = nullptr;
   if (!record_id.empty()) {
-    existing = first_entry_where(entries, [&](const Json& e) {
-      return member_text(e, "id") == record_id;
-    });
+    existing = first_entry_where(entries,
+                                 [&](const Json& e) { return member_text(e, "id") == record_id; });
     if (existing != nullptr) {
       (*existing)["domain"] = d;
       (*existing)["username"] = u;
@@ -116,12 +117,13 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
     if (!name.empty()) (*existing)["display_name"] = name;
     ensure_collections_array(*existing);
   } else {
-    entries.push_back(Json{{"id", record_id.empty() ? to_hex(random_bytes(kEntryIdBytes)) : record_id},
-                           {"domain", d},
-                           {"username", u},
-                           {"password", pw},
-                           {"display_name", name.empty() ? d : name},
-                           {"collections", Json::array()}});
+    entries.push_back(
+        Json{{"id", record_id.empty() ? to_hex(random_bytes(kEntryIdBytes)) : record_id},
+             {"domain", d},
+             {"username", u},
+             {"password", pw},
+             {"display_name", name.empty() ? d : name},
+             {"collections", Json::array()}});
   }
   vault["entries"] = std::move(entries);
   return vault;
@@ -131,9 +133,8 @@ Json* find_entry(Json& vault, const std::string& domain) {
   const auto it = vault.find("entries");
   if (it == vault.end() || !it->is_array()) return nullptr;
   const std::string d = to_lower(trim(domain));
-  return first_entry_where(*it, [&](const Json& e) {
-    return to_lower(member_text(e, "domain")) == d;
-  });
+  return first_entry_where(*it,
+                           [&](const Json& e) { return to_lower(member_text(e, "domain")) == d; });
 }
 
 bool migrate_swapped_fields(Json& vault) {
@@ -146,6 +147,7 @@ bool migrate_swapped_fields(Json& vault) {
     const std::string d = to_lower(trim(member_text(entry, "domain")));
     if (d.empty()) continue;
     const std::string u = trim(member_text(entry, "username"));
+    if (to_lower(u) != d) continue;  // the common case, settled before the costlier tests
     const std::string p = trim(member_text(entry, "password"));
     const std::string n = trim(member_text(entry, "display_name"));
     if (!looks_shifted(d, u, p, n)) continue;

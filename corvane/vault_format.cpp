@@ -47,20 +47,27 @@ Bytes _make_header() {
   return prefixed;
 }
 
-Bytes _wrap_v2(const Json& document, ByteView key) {
+void wrap_v2_into(const Json& document, ByteView key, SecureString& payload, Bytes& image) {
   if (key.size() != KEY_SIZE) throw KeySizeError();
-  SecureString payload = to_secure_json_text(document, kPayloadForm);
-  const auto* payload_bytes = reinterpret_cast<const std::uint8_t*>(payload.data());
-  const GcmSealed sealed =
-      encrypt_aes_gcm(key, ByteView(payload_bytes, payload.size()), MAGIC_V2);
-  wipe_string(payload);
-
-  Bytes image(MAGIC_V2.begin(), MAGIC_V2.end());
+  payload.clear();
+  append_json_text(payload, document, kPayloadForm);
   const Bytes header = _make_header();
-  image.reserve(image.size() + header.size() + sealed.nonce.size() + sealed.ciphertext.size());
-  image.insert(image.end(), header.begin(), header.end());
-  image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
-  image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
+  const Bytes nonce = random_bytes(NONCE_SIZE);
+
+  const std::size_t sealed_at = MAGIC_V2.size() + header.size() + nonce.size();
+  image.resize(sealed_at + payload.size() + TAG_SIZE);
+  auto out = std::copy(MAGIC_V2.begin(), MAGIC_V2.end(), image.begin());
+  out = std::copy(header.begin(), header.end(), out);
+  std::copy(nonce.begin(), nonce.end(), out);
+  const ByteView plaintext(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+  seal_aes_gcm(key, nonce, plaintext, MAGIC_V2, std::span(image).subspan(sealed_at));
+  wipe_string(payload);
+}
+
+Bytes _wrap_v2(const Json& document, ByteView key) {
+  SecureString payload;
+  Bytes image;
+  wrap_v2_into(document, key, payload, image);
   return image;
 }
 

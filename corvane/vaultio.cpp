@@ -27,7 +27,9 @@ void VaultIO::copy_in_legacy_vault() const {
   _ensure_vault_in_appdata(files_.vault_file, files_.bak_file(), legacy_sources_);
 }
 
-Json VaultIO::empty_document() const { return new_empty_document(unix_seconds(clock_)); }
+Json VaultIO::empty_document() const {
+  return new_empty_document(unix_seconds(clock_));
+}
 
 Json VaultIO::open_file(const std::filesystem::path& path, ByteView key) const {
   return _ensure_shape(_unwrap_any(read_file(path), key), unix_seconds(clock_));
@@ -60,9 +62,9 @@ Json VaultIO::load_vault(ByteView key, bool strict) {
         return open_file(files_.bak_file(), key);
       } catch (const std::exception&) {
         if (strict) {
-          std::throw_with_nested(VaultLoadError("Failed to decrypt vault and backup. vault=" +
-                                                vault_path +
-                                                " backup=" + files_.bak_file().string()));
+          std::throw_with_nested(
+              VaultLoadError("Failed to decrypt vault and backup. vault=" + vault_path +
+                             " backup=" + files_.bak_file().string()));
         }
         return empty_document();
       }
@@ -75,7 +77,7 @@ Json VaultIO::load_vault(ByteView key, bool strict) {
 void VaultIO::save_vault(Json& document, ByteView key) {
   copy_in_legacy_vault();
   document["updated"] = unix_seconds(clock_);
-  const Bytes image = _wrap_v2(document, key);
+  wrap_v2_into(document, key, payload_buffer_, image_buffer_);
 
   const std::filesystem::path directory = files_.vault_file.parent_path();
   try {
@@ -87,10 +89,10 @@ void VaultIO::save_vault(Json& document, ByteView key) {
 
   const std::filesystem::path tmp = files_.tmp_file();
   try {
-    write_file_synced(tmp, image, kOwnerReadWrite);
+    write_file_synced(tmp, image_buffer_, kOwnerReadWrite);
     if (std::filesystem::exists(files_.vault_file)) {
       try {
-        copy_file_with_metadata(files_.vault_file, files_.bak_file());
+        keep_backup_of(files_.vault_file, files_.bak_file());
       } catch (const std::exception&) {
         // The backup is a convenience; the new vault file must still be written.
       }

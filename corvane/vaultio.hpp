@@ -7,6 +7,7 @@
 #include "corvane/crypto.hpp"
 #include "corvane/json_text.hpp"
 #include "corvane/legacy_vault.hpp"
+#include "corvane/secure_bytes.hpp"
 
 namespace corvane {
 
@@ -50,8 +51,8 @@ class VaultIO {
   Json load_vault(ByteView key, bool strict = false);
 
   // Stamps `updated` on the caller's document, then replaces the vault file atomically: the new
-  // image is written to the temporary file (created 0600) and synced, the current file is
-  // copied to the backup, the temporary file is renamed over the vault file and the directory is
+  // image is written to the temporary file (created 0600) and synced, the current file becomes
+  // the backup, the temporary file is renamed over the vault file and the directory is
   // synced. Raises VaultSaveError; a failed save leaves the vault file as it was.
   void save_vault(Json& document, ByteView key);
 
@@ -66,6 +67,9 @@ class VaultIO {
   VaultFiles files_;
   const Clock& clock_;
   LegacyVaultSources legacy_sources_;
+  // Kept across saves: a fresh multi-megabyte buffer per save costs more than its disk I/O.
+  SecureString payload_buffer_;
+  Bytes image_buffer_;
 };
 
 }  // namespace corvane

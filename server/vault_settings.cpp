@@ -55,8 +55,8 @@ std::optional<std::int64_t> to_integer(const Json& value) {
   const bool negative = !text.empty() && text.front() == '-';
   std::string_view digits(text);
   if (negative) digits.remove_prefix(1);
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                     [](char c) { return c >= '0' && c <= '9'; })) {
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     return std::nullopt;
   }
   std::int64_t magnitude = 0;

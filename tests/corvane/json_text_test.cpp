@@ -26,19 +26,18 @@ TEST_P(DoubleNotation, WritesShortestRoundTripInPythonNotation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DoubleNotation,
-    testing::Values(DoubleCase{"one", 1.0, "1.0"}, DoubleCase{"half", 0.5, "0.5"},
-                    DoubleCase{"zero", 0.0, "0.0"}, DoubleCase{"negative_zero", -0.0, "-0.0"},
-                    DoubleCase{"small_fixed", 0.0001, "0.0001"},
-                    DoubleCase{"small_exponent", 0.00001, "1e-05"},
-                    DoubleCase{"large_fixed", 1e15, "1000000000000000.0"},
-                    DoubleCase{"large_exponent", 1e16, "1e+16"},
-                    DoubleCase{"fraction_digits", 123.456, "123.456"},
-                    DoubleCase{"tenth", 0.1, "0.1"}, DoubleCase{"sum", 0.1 + 0.2, "0.30000000000000004"},
-                    DoubleCase{"huge", 1.5e300, "1.5e+300"},
-                    DoubleCase{"tiny_denormal", 5e-324, "5e-324"},
-                    DoubleCase{"max", std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
-                    DoubleCase{"negative", -2.5e-7, "-2.5e-07"},
-                    DoubleCase{"sixteen_digits", 1234567890123456.7, "1234567890123456.8"}),
+    testing::Values(
+        DoubleCase{"one", 1.0, "1.0"}, DoubleCase{"half", 0.5, "0.5"},
+        DoubleCase{"zero", 0.0, "0.0"}, DoubleCase{"negative_zero", -0.0, "-0.0"},
+        DoubleCase{"small_fixed", 0.0001, "0.0001"}, DoubleCase{"small_exponent", 0.00001, "1e-05"},
+        DoubleCase{"large_fixed", 1e15, "1000000000000000.0"},
+        DoubleCase{"large_exponent", 1e16, "1e+16"},
+        DoubleCase{"fraction_digits", 123.456, "123.456"}, DoubleCase{"tenth", 0.1, "0.1"},
+        DoubleCase{"sum", 0.1 + 0.2, "0.30000000000000004"},
+        DoubleCase{"huge", 1.5e300, "1.5e+300"}, DoubleCase{"tiny_denormal", 5e-324, "5e-324"},
+        DoubleCase{"max", std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+        DoubleCase{"negative", -2.5e-7, "-2.5e-07"},
+        DoubleCase{"sixteen_digits", 1234567890123456.7, "1234567890123456.8"}),
     test_support::CaseName());
 
 TEST(JsonText, NonFiniteNumbersAreRefused) {
@@ -83,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                  R"(["q\"b\\n\n r\r t\t b\b f\f \u0001 \u001f \u007f"])",
                  R"(["q\"b\\n\n r\r t\t b\b f\f \u0001 \u001f \u007f"])",
                  "[\"q\\\"b\\\\n\\n r\\r t\\t b\\b f\\f \\u0001 \\u001f \x7f\"]"},
-        FormCase{"integers_exact", R"([9223372036854775807, -9223372036854775808, 18446744073709551615, 0])",
+        FormCase{"integers_exact",
+                 R"([9223372036854775807, -9223372036854775808, 18446744073709551615, 0])",
                  R"([9223372036854775807,-9223372036854775808,18446744073709551615,0])",
                  R"([9223372036854775807, -9223372036854775808, 18446744073709551615, 0])",
                  R"([9223372036854775807,-9223372036854775808,18446744073709551615,0])"},
@@ -101,10 +101,11 @@ TEST(JsonText, InvalidUtf8IsRefusedInEveryForm) {
   }
 }
 
-TEST(JsonText, SecureTextEqualsPlainText) {
+TEST(JsonText, AppendsToAReusedSecureBuffer) {
   const Json value = Json::parse(R"({"password": "s3cr\u00e9t", "n": 1.5})");
-  const SecureString secure = to_secure_json_text(value, kPayloadForm);
-  EXPECT_EQ(std::string(secure.begin(), secure.end()), to_json_text(value, kPayloadForm));
+  SecureString buffer = "kept:";
+  append_json_text(buffer, value, kPayloadForm);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "kept:" + to_json_text(value, kPayloadForm));
 }
 
 struct TextCase {
@@ -115,7 +116,9 @@ struct TextCase {
 
 class AsText : public testing::TestWithParam<TextCase> {};
 
-TEST_P(AsText, TurnsValuesIntoText) { EXPECT_EQ(as_text(Json::parse(GetParam().input)), GetParam().text); }
+TEST_P(AsText, TurnsValuesIntoText) {
+  EXPECT_EQ(as_text(Json::parse(GetParam().input)), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AsText,
@@ -126,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"float", "2.5", "2.5"}, TextCase{"list", "[1, 2]", "[1, 2]"}),
     test_support::CaseName());
 
-TEST(JsonText, MissingValueIsEmptyText) { EXPECT_EQ(as_text(nullptr), ""); }
+TEST(JsonText, MissingValueIsEmptyText) {
+  EXPECT_EQ(as_text(nullptr), "");
+}
 
 }  // namespace
 }  // namespace corvane

@@ -26,7 +26,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"no_break_space", "\xc2\xa0x\xc2\xa0", "x"},
                     TrimCase{"ideographic_space", "\xe3\x80\x80x\xe3\x80\x80", "x"},
                     TrimCase{"next_line_and_separators", "\xc2\x85x\xe2\x80\xa8", "x"},
-                    TrimCase{"inner_space_kept", "a\xe2\x80\x83" "b", "a\xe2\x80\x83" "b"},
+                    TrimCase{"inner_space_kept",
+                             "a\xe2\x80\x83"
+                             "b",
+                             "a\xe2\x80\x83"
+                             "b"},
                     TrimCase{"zero_width_space_is_not_white", "\xe2\x80\x8bx", "\xe2\x80\x8bx"}),
     test_support::CaseName());
 

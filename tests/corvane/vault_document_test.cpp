@@ -24,8 +24,8 @@ TEST(UpsertEntry, NewEntryHasMembersInOrderAndDefaults) {
   const Json& entry = vault["entries"][0];
   std::vector<std::string> names;
   for (const auto& [name, value] : entry.items()) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"id", "domain", "username", "password",
-                                             "display_name", "collections"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"id", "domain", "username", "password", "display_name",
+                                             "collections"}));
   EXPECT_TRUE(std::regex_match(entry["id"].get<std::string>(), std::regex("[0-9a-f]{12}")));
   EXPECT_EQ(entry["domain"], "example.com");
   EXPECT_EQ(entry["username"], "alice");
@@ -92,7 +92,8 @@ TEST(UpsertEntry, ReplacesAnEntriesMemberThatIsNotAnArray) {
 }
 
 TEST(FindEntry, ComparesStoredDomainWithoutReduction) {
-  Json vault = vault_with(Json::parse(R"([{"domain": "Mail.Example.com"}, {"domain": "example.com"}])"));
+  Json vault =
+      vault_with(Json::parse(R"([{"domain": "Mail.Example.com"}, {"domain": "example.com"}])"));
   EXPECT_EQ(find_entry(vault, "example.com"), &vault["entries"][1]);
   EXPECT_EQ(find_entry(vault, "mail.example.com"), &vault["entries"][0]);
   EXPECT_EQ(find_entry(vault, "other.com"), nullptr);
@@ -133,7 +134,8 @@ TEST_P(MigrateSwappedFields, RepairsOnlyEntriesThatLookShifted) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MigrateSwappedFields,
     testing::Values(
-        ShiftCase{"email_and_ten_chars_with_digit", "example.com", "alice@mail.org", "abcdefgh12", true},
+        ShiftCase{"email_and_ten_chars_with_digit", "example.com", "alice@mail.org", "abcdefgh12",
+                  true},
         ShiftCase{"plain_username_and_symbol", "EXAMPLE.COM", "alice", "pass-word", true},
         ShiftCase{"twelve_letters", "example.com", "alice", "abcdefghijkl", true},
         ShiftCase{"letters_only_short", "example.com", "alice@mail.org", "abcdefghij", false},
@@ -180,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LooksCase{"word_with_digit", "passw0rd", true, true},
                     LooksCase{"symbol", "pass!word", true, true},
                     LooksCase{"unicode_symbol", "pass\xe2\x82\xacword", true, true},
-                    LooksCase{"unicode_letters_only", "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc", true, false},
+                    LooksCase{"unicode_letters_only",
+                              "\xc3\xa4\xc3\xb6\xc3\xbc\xc3\xa4\xc3\xb6\xc3\xbc", true, false},
                     LooksCase{"twelve_letters", "abcdefghijkl", true, true},
                     LooksCase{"five_chars", "ab1!x", true, false}),
     test_support::CaseName());
@@ -210,10 +213,12 @@ TEST(EnsureShape, OtherNonObjectsAreRefused) {
 
 TEST(EnsureShape, KeepsPresentMembersAndUnknownOnes) {
   const Json document = _ensure_shape(
-      Json::parse(R"({"zz": 1, "created": "odd", "entries": [{"domain": "a.com", "collections": null, "x": 2}, {"collections": ["c_1"]}]})"),
+      Json::parse(
+          R"({"zz": 1, "created": "odd", "entries": [{"domain": "a.com", "collections": null, "x": 2}, {"collections": ["c_1"]}]})"),
       kNow);
-  EXPECT_EQ(to_json_text(document, kPayloadForm),
-            R"({"zz":1,"created":"odd","entries":[{"domain":"a.com","collections":[],"x":2},{"collections":["c_1"]}],"collections":[],"updated":1700000000})");
+  EXPECT_EQ(
+      to_json_text(document, kPayloadForm),
+      R"({"zz":1,"created":"odd","entries":[{"domain":"a.com","collections":[],"x":2},{"collections":["c_1"]}],"collections":[],"updated":1700000000})");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 const Bytes kKey(KEY_SIZE, 0x42);
 
 Json sample_document() {
-  return Json::parse(R"({"entries":[{"id":"0123456789ab","domain":"example.com","username":"al\u00efce","password":"p\ud83d\ude00ss","display_name":"example.com","collections":[]}],"collections":[],"created":1,"updated":2,"future":{"kept":true}})");
+  return Json::parse(
+      R"({"entries":[{"id":"0123456789ab","domain":"example.com","username":"al\u00efce","password":"p\ud83d\ude00ss","display_name":"example.com","collections":[]}],"collections":[],"created":1,"updated":2,"future":{"kept":true}})");
 }
 
 std::string header_text(const Bytes& image) {
@@ -56,8 +57,7 @@ TEST(VaultFormat, TwoWrapsDifferButOpenAlike) {
 TEST(VaultFormat, ReadsVersion1) {
   const Json document = sample_document();
   const std::string payload = to_json_text(document, kPayloadForm);
-  const GcmSealed sealed =
-      encrypt_aes_gcm(kKey, Bytes(payload.begin(), payload.end()), MAGIC_V1);
+  const GcmSealed sealed = encrypt_aes_gcm(kKey, Bytes(payload.begin(), payload.end()), MAGIC_V1);
   Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
   image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
   image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
@@ -80,7 +80,8 @@ class FlippedByte : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(FlippedByte, FailsAuthenticationOrFormat) {
   Bytes image = _wrap_v2(sample_document(), kKey);
-  const std::size_t at = GetParam().from_end ? image.size() - 1 - GetParam().offset : GetParam().offset;
+  const std::size_t at =
+      GetParam().from_end ? image.size() - 1 - GetParam().offset : GetParam().offset;
   image[at] ^= 0x01;
   EXPECT_ANY_THROW(_unwrap_any(image, kKey));
 }

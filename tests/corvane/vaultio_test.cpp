@@ -27,7 +27,9 @@ const Bytes kOtherKey(KEY_SIZE, 0x22);
 // Runs a test body with the current working directory switched to `dir`, restoring it after.
 class ScopedWorkingDir {
  public:
-  explicit ScopedWorkingDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  explicit ScopedWorkingDir(const fs::path& dir) : saved_(fs::current_path()) {
+    fs::current_path(dir);
+  }
   ~ScopedWorkingDir() { fs::current_path(saved_); }
 
  private:
@@ -40,7 +42,8 @@ class VaultIOTest : public testing::Test {
 
   // Legacy sources that point into the test's own directory, never at the real system.
   LegacyVaultSources no_legacy_sources() const {
-    return LegacyVaultSources{temp_ / "program" / "talvane", temp_ / "lib" / "corvane", std::nullopt};
+    return LegacyVaultSources{temp_ / "program" / "talvane", temp_ / "lib" / "corvane",
+                              std::nullopt};
   }
 
   const fs::path& vault_file() const { return io_.files().vault_file; }
@@ -167,9 +170,9 @@ TEST_F(VaultIOTest, DamagedVaultAndBackup) {
     io_.load_vault(kKey, true);
     FAIL();
   } catch (const VaultLoadError& error) {
-    EXPECT_EQ(std::string(error.what()), "Failed to decrypt vault and backup. vault=" +
-                                             vault_file().string() +
-                                             " backup=" + bak_file().string());
+    EXPECT_EQ(std::string(error.what()),
+              "Failed to decrypt vault and backup. vault=" + vault_file().string() +
+                  " backup=" + bak_file().string());
     EXPECT_EQ(nested_cause(error), "Unrecognized vault format");
   }
   EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000));
@@ -250,7 +253,8 @@ TEST_F(VaultIOTest, SaveIntoReadOnlyDirectoryFailsAndLeavesVaultIntact) {
       return 2;
     } catch (const VaultSaveError& error) {
       return std::string(error.what()) == "Failed to save vault to disk: " + vault_file().string()
-                 ? 0 : 3;
+                 ? 0
+                 : 3;
     }
   });
   EXPECT_EQ(outcome, 0);

@@ -9,13 +9,16 @@
 namespace server {
 namespace {
 
-Json loaded_document() { return corvane::new_empty_document(1'700'000'000); }
+Json loaded_document() {
+  return corvane::new_empty_document(1'700'000'000);
+}
 
 TEST(EnsureVaultShape, AddsEngineMembersInOrderWithoutTimes) {
   Json vault = Json::object();
   _ensure_vault_shape(vault);
-  EXPECT_EQ(corvane::to_json_text(vault, corvane::kPayloadForm),
-            R"({"entries":[],"settings":{"ui_font_size":11,"otp_reveal_edit":false,"capture_confirm":false},"collections":[],"last_collection_id":"","ui_prefs":{"font_size":11}})");
+  EXPECT_EQ(
+      corvane::to_json_text(vault, corvane::kPayloadForm),
+      R"({"entries":[],"settings":{"ui_font_size":11,"otp_reveal_edit":false,"capture_confirm":false},"collections":[],"last_collection_id":"","ui_prefs":{"font_size":11}})");
 }
 
 TEST(EnsureVaultShape, NeverChangesPresentValues) {
@@ -55,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FontCase{"in_range", "12", 12}, FontCase{"too_large", "40", 32},
                     FontCase{"too_small", "-3", 9}, FontCase{"null_falls_back", "null", 14},
                     FontCase{"text", "\" 20 \"", 20}, FontCase{"signed_text", "\"+10\"", 10},
-                    FontCase{"non_numeric", "\"big\"", 14}, FontCase{"decimal_text", "\"12.5\"", 14},
+                    FontCase{"non_numeric", "\"big\"", 14},
+                    FontCase{"decimal_text", "\"12.5\"", 14},
                     FontCase{"float_truncated", "12.9", 12}, FontCase{"negative_float", "-12.9", 9},
                     FontCase{"huge_text", "\"99999999999999999999999\"", 32},
                     FontCase{"list", "[12]", 14}),

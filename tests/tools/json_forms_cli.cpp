@@ -11,7 +11,8 @@ int main() {
   while (std::getline(std::cin, line)) {
     try {
       const corvane::Json value = corvane::Json::parse(line);
-      for (const auto& form : {corvane::kPayloadForm, corvane::kMessageForm, corvane::kCanonicalForm}) {
+      for (const auto& form :
+           {corvane::kPayloadForm, corvane::kMessageForm, corvane::kCanonicalForm}) {
         std::cout << corvane::to_json_text(value, form) << '\n';
       }
     } catch (const std::exception& error) {

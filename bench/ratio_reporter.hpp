@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace bench_support {
+
+// A figure and the floor it is judged against, both measured in the same run, so that the ratio
+// holds on a noisy machine.
+struct RatioTarget {
+  std::string label;
+  std::string measured;  // full benchmark name, e.g. "BM_Save/10000"
+  std::string floor;
+  std::optional<double> target;  // the ratio measured/floor should stay at or below this
+};
+
+// Console output as usual, followed by one line per ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<RatioTarget> targets) : targets_(std::move(targets)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const RatioTarget& t : targets_) {
+      const auto measured = seconds_.find(t.measured);
+      const auto floor = seconds_.find(t.floor);
+      if (measured == seconds_.end() || floor == seconds_.end() || floor->second <= 0) continue;
+      const double ratio = measured->second / floor->second;
+      std::printf("ratio %-26s %6.2fx its floor", t.label.c_str(), ratio);
+      if (t.target) {
+        std::printf(" (target <= %.1fx: %s)", *t.target, ratio <= *t.target ? "met" : "MISSED");
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  std::vector<RatioTarget> targets_;
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace bench_support

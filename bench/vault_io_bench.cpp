@@ -1,0 +1,125 @@
+// Saving and loading vaults of 1,000 to 100,000 entries, each beside its floor:
+//   save: a bare write + fsync + rename + directory fsync of the same number of bytes;
+//   load: a bare AES-GCM decrypt plus JSON parse of the same payload.
+// Files go to $TALVANE_BENCH_DIR (default: a fresh directory below the current one) so that
+// fsync reaches a real disk rather than a memory file system.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/ratio_reporter.hpp"
+#include "corvane/file_ops.hpp"
+#include "corvane/vault_document.hpp"
+#include "corvane/vault_format.hpp"
+#include "corvane/vaultio.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::Bytes;
+using corvane::Json;
+
+const Bytes kKey(corvane::KEY_SIZE, 0x5a);
+
+fs::path bench_dir() {
+  const char* configured = std::getenv("TALVANE_BENCH_DIR");
+  fs::path dir = configured != nullptr ? fs::path(configured) : fs::current_path() / "bench-vault";
+  fs::create_directories(dir);
+  return dir;
+}
+
+Json vault_of(std::int64_t entries) {
+  Json document = corvane::new_empty_document(1'700'000'000);
+  Json& list = document["entries"];
+  for (std::int64_t i = 0; i < entries; ++i) {
+    list.push_back(Json{{"id", corvane::to_hex(corvane::random_bytes(6))},
+                        {"domain", "site" + std::to_string(i) + ".example.com"},
+                        {"username", "user" + std::to_string(i) + "@mail.example"},
+                        {"password", "pw-" + corvane::to_hex(corvane::random_bytes(8))},
+                        {"display_name", "Site " + std::to_string(i)},
+                        {"collections", Json::array()},
+                        {"login_url", "https://site" + std::to_string(i) + ".example.com/login"}});
+  }
+  return document;
+}
+
+struct Fixture {
+  fs::path dir = bench_dir();
+  corvane::SystemClock clock;
+  corvane::VaultIO io{corvane::VaultFiles::in(dir), clock, {}};
+};
+
+void BM_Save(benchmark::State& state) {
+  Fixture fixture;
+  Json document = vault_of(state.range(0));
+  for (auto _ : state) fixture.io.save_vault(document, kKey);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(fs::file_size(fixture.io.files().vault_file)));
+}
+
+void BM_SaveFloor(benchmark::State& state) {
+  Fixture fixture;
+  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), kKey);
+  const fs::path target = fixture.dir / "floor.enc";
+  const fs::path tmp = fixture.dir / "floor.enc.tmp";
+  for (auto _ : state) {
+    corvane::write_file_synced(tmp, image, 0600);
+    fs::rename(tmp, target);
+    corvane::fsync_directory(fixture.dir);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.size()));
+}
+
+void BM_Load(benchmark::State& state) {
+  Fixture fixture;
+  Json document = vault_of(state.range(0));
+  fixture.io.save_vault(document, kKey);
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.io.load_vault(kKey, true));
+}
+
+void BM_LoadFloor(benchmark::State& state) {
+  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), kKey);
+  const std::size_t header = (std::size_t{image[6]} << 8) | image[7];
+  const corvane::ByteView nonce(image.data() + 8 + header, corvane::NONCE_SIZE);
+  const corvane::ByteView sealed(image.data() + 20 + header, image.size() - 20 - header);
+  for (auto _ : state) {
+    const corvane::SecureBytes plaintext =
+        corvane::decrypt_aes_gcm(kKey, nonce, sealed, corvane::MAGIC_V2);
+    benchmark::DoNotOptimize(Json::parse(plaintext.begin(), plaintext.end()));
+  }
+}
+
+constexpr std::int64_t kSizes[] = {1'000, 10'000, 100'000};
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const std::int64_t n : kSizes) b->Arg(n);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_SaveFloor)->Apply(sizes);
+BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_LoadFloor)->Apply(sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::vector<bench_support::RatioTarget> targets;
+  for (const std::int64_t n : kSizes) {
+    const std::string size = std::to_string(n);
+    const bool judged = n == 10'000;
+    const std::optional<double> save_target = judged ? std::optional(2.0) : std::nullopt;
+    const std::optional<double> load_target = judged ? std::optional(1.5) : std::nullopt;
+    targets.push_back({"save at " + size + " entries", "BM_Save/" + size + "/real_time",
+                       "BM_SaveFloor/" + size + "/real_time", save_target});
+    targets.push_back({"load at " + size + " entries", "BM_Load/" + size + "/real_time",
+                       "BM_LoadFloor/" + size + "/real_time", load_target});
+  }
+  bench_support::RatioReporter reporter(std::move(targets));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
