@@ -13,8 +13,6 @@ inline constexpr std::size_t KEY_SIZE = 32;
 inline constexpr std::size_t NONCE_SIZE = 12;
 inline constexpr std::size_t TAG_SIZE = 16;
 
-using ByteView = std::span<const std::uint8_t>;
-
 // A key that is not exactly KEY_SIZE bytes.
 class KeySizeError : public std::invalid_argument {
  public:

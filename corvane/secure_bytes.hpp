@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct ZeroizingAllocator {
 };
 
 using Bytes = std::vector<std::uint8_t>;
+using ByteView = std::span<const std::uint8_t>;
 using SecureBytes = std::vector<std::uint8_t, ZeroizingAllocator<std::uint8_t>>;
 // Short texts live inside the string object itself (small-string buffer); wipe_string covers those.
 using SecureString = std::basic_string<char, std::char_traits<char>, ZeroizingAllocator<char>>;

@@ -1,0 +1,160 @@
+#include "corvane/domain.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include <libpsl.h>
+
+#include "corvane/platform.hpp"
+#include "corvane/unicode_text.hpp"
+
+#ifndef CORVANE_LIBRARY_DIR
+#error "CORVANE_LIBRARY_DIR must name the storage library's data directory"
+#endif
+
+namespace corvane {
+namespace embedded {
+extern const std::string_view psl_snapshot;
+}
+
+namespace {
+
+// Loads rules given as text; nullptr when libpsl cannot use them.
+psl_ctx_t* load_rules(std::string_view rules) {
+  if (rules.empty()) return nullptr;
+  // The buffer is only read ("r" mode), so handing libpsl a non-const pointer is safe.
+  FILE* stream = ::fmemopen(const_cast<char*>(rules.data()), rules.size(), "r");
+  if (stream == nullptr) return nullptr;
+  psl_ctx_t* context = psl_load_fp(stream);
+  std::fclose(stream);
+  if (context != nullptr && psl_suffix_count(context) <= 0) {
+    psl_free(context);
+    return nullptr;
+  }
+  return context;
+}
+
+// The right-most label of every rule, so that a single-label suffix can be told apart from the
+// list's implicit "*" rule without a second look-up.
+std::string top_labels_of(std::string_view rules) {
+  std::set<std::string> labels;
+  std::istringstream lines{std::string(rules)};
+  for (std::string line; std::getline(lines, line);) {
+    line = trim(line);
+    if (line.empty() || line.starts_with("//")) continue;
+    line = line.substr(0, line.find_first_of(" \t"));
+    labels.insert(to_lower(line.substr(line.rfind('.') + 1)));
+  }
+  std::string joined = "\n";
+  for (const std::string& label : labels) joined += label + "\n";
+  return joined;
+}
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (!in && !in.eof()) return std::nullopt;
+  return content.str();
+}
+
+}  // namespace
+
+PublicSuffixList::PublicSuffixList(psl_ctx_t* context, std::string_view rules,
+                                   std::string description)
+    : context_(context), explicit_top_labels_(top_labels_of(rules)),
+      description_(std::move(description)) {}
+
+PublicSuffixList::~PublicSuffixList() { psl_free(context_); }
+
+std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
+    const std::optional<std::filesystem::path>& file) {
+  std::string description = "psl=builtin";
+  if (file) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(*file, error);
+    if (error) resolved = std::filesystem::absolute(*file, error);
+    const bool exists = std::filesystem::is_regular_file(resolved, error);
+    description = "psl=" + resolved.string() + (exists ? " (exists=True)" : " (exists=False)");
+    if (exists) {
+      if (const auto rules = read_text_file(resolved)) {
+        if (psl_ctx_t* context = load_rules(*rules)) {
+          return std::unique_ptr<PublicSuffixList>(
+              new PublicSuffixList(context, *rules, std::move(description)));
+        }
+      }
+    }
+  }
+  psl_ctx_t* builtin = load_rules(embedded::psl_snapshot);
+  if (builtin == nullptr) throw std::logic_error("The built-in suffix list does not load");
+  return std::unique_ptr<PublicSuffixList>(
+      new PublicSuffixList(builtin, embedded::psl_snapshot, std::move(description)));
+}
+
+bool PublicSuffixList::has_explicit_rule_for_label(const std::string& label) const {
+  if (label.starts_with("xn--")) {
+    // Rules are written in Unicode; ask the matcher for the encoded form.
+    return psl_is_public_suffix2(context_, label.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+  }
+  return explicit_top_labels_.find("\n" + label + "\n") != std::string::npos;
+}
+
+std::string_view PublicSuffixList::public_suffix(std::string_view host) const {
+  if (host.empty()) return {};
+  const std::string terminated(host);
+  const char* suffix = psl_unregistrable_domain(context_, terminated.c_str());
+  if (suffix == nullptr) return {};
+  const std::size_t offset = static_cast<std::size_t>(suffix - terminated.c_str());
+  const std::string_view found = host.substr(offset);
+  // The list's implicit "*" rule makes any unknown top label a suffix of one label.
+  if (found.find('.') == std::string_view::npos && !has_explicit_rule_for_label(std::string(found))) {
+    return {};
+  }
+  return found;
+}
+
+const PublicSuffixList& default_suffix_list() {
+  static const std::unique_ptr<PublicSuffixList> list = [] {
+    const auto configured = process_env("TALVANE_PSL_PATH");
+    const std::filesystem::path file = configured && !configured->empty()
+                                           ? std::filesystem::path(*configured)
+                                           : std::filesystem::path(CORVANE_LIBRARY_DIR) / "psl_snapshot.dat";
+    return PublicSuffixList::load(file);
+  }();
+  return *list;
+}
+
+std::string _host_from(std::string_view url_or_host) {
+  std::string_view rest = url_or_host;
+  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
+    rest.remove_prefix(scheme + 3);
+  }
+  rest = rest.substr(0, rest.find('/'));
+  rest = rest.substr(0, rest.find(':'));
+  return to_lower(trim(rest));
+}
+
+std::string etld1(const PublicSuffixList& list, std::string_view url_or_host) {
+  const std::string host = _host_from(url_or_host);
+  const std::string_view suffix = list.public_suffix(host);
+  if (suffix.empty()) return host;
+  if (suffix.size() == host.size()) return "." + std::string(suffix);
+  const std::string_view before = std::string_view(host).substr(0, host.size() - suffix.size() - 1);
+  const std::size_t dot = before.rfind('.');
+  const std::string_view label = dot == std::string_view::npos ? before : before.substr(dot + 1);
+  std::string domain;
+  domain.reserve(label.size() + 1 + suffix.size());
+  domain.append(label).append(".").append(suffix);
+  return domain;
+}
+
+std::string etld1(std::string_view url_or_host) { return etld1(default_suffix_list(), url_or_host); }
+
+std::string psl_info() { return default_suffix_list().description(); }
+
+}  // namespace corvane

@@ -1,0 +1,148 @@
+#include "corvane/secrets_record.hpp"
+
+#include "corvane/crypto.hpp"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kTokenBytes = 16;
+constexpr std::size_t kMessageKeyBytes = 32;
+
+// Lower-case or upper-case hexadecimal to bytes; nullopt for anything else.
+std::optional<SecureBytes> from_hex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  SecureBytes bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = nibble(hex[i]);
+    const int low = nibble(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+  }
+  return bytes;
+}
+
+Json hex_or_null(ByteView key) { return key.empty() ? Json(nullptr) : Json(to_hex(key)); }
+
+void write_record(CredentialStore& store, const Json& record) {
+  SecureString text;
+  append_json_text(text, record, kMessageForm);
+  try {
+    store.write(_SERVICE, _ACCOUNT, std::string_view(text.data(), text.size()));
+  } catch (const CredentialStoreError&) {
+    std::throw_with_nested(SecretsWriteError());
+  }
+}
+
+// A stored key: a non-empty string of hexadecimal digits. A string that is not hexadecimal
+// makes the whole record unusable, like text that is not JSON.
+struct UnusableRecord {};
+
+std::optional<SecureBytes> stored_key(const Json& record, const char* name) {
+  const auto it = record.find(name);
+  if (it == record.end() || !it->is_string() || it->get_ref<const std::string&>().empty()) {
+    return std::nullopt;
+  }
+  auto key = from_hex(it->get_ref<const std::string&>());
+  if (!key) throw UnusableRecord{};
+  return key;
+}
+
+}  // namespace
+
+Secrets load_or_init_secrets(CredentialStore& store) {
+  Secrets secrets;
+  CredentialRead read;
+  try {
+    read = store.read(_SERVICE, _ACCOUNT);
+  } catch (const std::exception&) {
+    read.status = CredentialRead::Status::failed;
+  }
+  if (read.status == CredentialRead::Status::failed) {
+    secrets.keychain_error = kSecretsReadFailed;
+    return secrets;
+  }
+  if (read.status == CredentialRead::Status::missing || read.secret.empty()) return secrets;
+
+  Json record;
+  try {
+    record = Json::parse(read.secret.begin(), read.secret.end());
+  } catch (const Json::exception&) {
+    return secrets;
+  }
+  if (!record.is_object()) return secrets;
+
+  try {
+    secrets.vault_key = stored_key(record, "vault_key");
+    secrets.msg_hmac_key = stored_key(record, "msg_hmac_key");
+  } catch (const UnusableRecord&) {
+    return Secrets{};
+  }
+  if (const auto it = record.find("ws_token"); it != record.end() && it->is_string()) {
+    const auto& token = it->get_ref<const std::string&>();
+    secrets.ws_token = SecureString(token.begin(), token.end());
+  }
+  if (const auto it = record.find("email"); it != record.end() && it->is_string()) {
+    secrets.email = it->get<std::string>();
+  }
+  if (const auto it = record.find("pair_allowlist"); it != record.end() && it->is_array()) {
+    secrets.pair_allowlist.assign(it->begin(), it->end());
+  }
+  return secrets;
+}
+
+void save_new_install(CredentialStore& store, ByteView vault_key, const std::string& email) {
+  Bytes token = random_bytes(kTokenBytes);
+  Bytes message_key = random_bytes(kMessageKeyBytes);
+  const Json record{{"vault_key", hex_or_null(vault_key)},
+                    {"ws_token", to_hex(token)},
+                    {"email", email},
+                    {"msg_hmac_key", to_hex(message_key)},
+                    {"pair_allowlist", Json::array()}};
+  zeroize(token);
+  zeroize(message_key);
+  write_record(store, record);
+}
+
+void save_secrets(CredentialStore& store, ByteView vault_key,
+                  const std::optional<SecureString>& ws_token, const std::string& email,
+                  const MessageKeyInput& msg_hmac_key,
+                  const std::optional<std::vector<Json>>& pair_allowlist) {
+  std::vector<Json> allowlist;
+  if (pair_allowlist) {
+    allowlist = *pair_allowlist;
+  } else {
+    const Secrets stored = load_or_init_secrets(store);
+    if (!stored.keychain_error) allowlist = stored.pair_allowlist;
+  }
+
+  Json message_key = nullptr;
+  if (const auto* bytes = std::get_if<SecureBytes>(&msg_hmac_key)) {
+    message_key = hex_or_null(*bytes);
+  } else if (const auto* text = std::get_if<std::string>(&msg_hmac_key)) {
+    message_key = *text;
+  }
+  const Json record{
+      {"vault_key", hex_or_null(vault_key)},
+      {"ws_token", ws_token ? Json(std::string(ws_token->begin(), ws_token->end())) : Json(nullptr)},
+      {"email", email},
+      {"msg_hmac_key", std::move(message_key)},
+      {"pair_allowlist", Json(allowlist)}};
+  write_record(store, record);
+}
+
+void factory_reset(CredentialStore& store) {
+  try {
+    store.remove(_SERVICE, _ACCOUNT);
+  } catch (const std::exception&) {
+    // Nothing to undo: without the record the next start runs the first-run set-up.
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#include "server/site_identity.hpp"
+
+#include "corvane/domain.hpp"
+#include "corvane/unicode_text.hpp"
+#include "server/url_parts.hpp"
+
+namespace server {
+
+std::string _norm(std::string_view text) { return corvane::to_lower(corvane::trim(text)); }
+
+std::string _norm(const corvane::Json* value) { return _norm(corvane::as_text(value)); }
+
+std::string _safe_etld1(std::string_view value) {
+  try {
+    const std::string text = corvane::trim(value);
+    if (text.empty()) return {};
+    std::string host = text;
+    if (text.find("://") != std::string::npos) {
+      if (const auto parts = split_url(text)) host = host_of_authority(parts->authority);
+    }
+    host = _norm(host);
+    if (host.empty()) return {};
+    // An IPv6 literal is a site of its own; the host parser would cut it at its first colon.
+    if (is_ip_literal(host)) return host;
+    try {
+      if (std::string domain = corvane::etld1(host); !domain.empty()) return domain;
+    } catch (const std::exception&) {
+      // Fall through to the literal and dotted-name rules.
+    }
+    if (host == "localhost" || host.find('.') != std::string::npos) {
+      return host;
+    }
+    return {};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string _safe_etld1(const corvane::Json* value) {
+  try {
+    return _safe_etld1(corvane::as_text(value));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::string _ensure_http_url(std::string_view text, std::string_view fallback_domain) {
+  const std::string s = corvane::trim(text);
+  const std::string fallback(fallback_domain);
+  if (s.empty()) return fallback.empty() ? std::string() : "https://" + fallback;
+  if (s.starts_with("http://") || s.starts_with("https://")) return s;
+  if (s.starts_with("//")) return "https:" + s;
+  if (s.starts_with("/")) return fallback.empty() ? s : "https://" + fallback + s;
+  try {
+    if (const std::string domain = corvane::etld1(s); !domain.empty()) return "https://" + domain;
+  } catch (const std::exception&) {
+    // An address the suffix list cannot reduce is handed back as it is.
+  }
+  return s;
+}
+
+std::string sanitize_login_url_for_storage(std::string_view text,
+                                           std::string_view fallback_domain) {
+  try {
+    const std::string url = _ensure_http_url(text, fallback_domain);
+    if (url.empty()) return {};
+    const auto parts = split_url(url);
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https") ||
+        parts->authority.empty()) {
+      return {};
+    }
+    return parts->scheme + "://" + parts->authority + (parts->path.empty() ? "/" : parts->path);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace server

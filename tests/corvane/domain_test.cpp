@@ -1,0 +1,82 @@
+#include "corvane/domain.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/case_name.hpp"
+#include "support/temp_dir.hpp"
+
+namespace corvane {
+namespace {
+
+struct DomainCase {
+  const char* name;
+  const char* input;
+  const char* etld1;
+};
+
+class Etld1 : public testing::TestWithParam<DomainCase> {};
+
+TEST_P(Etld1, ReducesToTheRegistrableDomain) { EXPECT_EQ(etld1(GetParam().input), GetParam().etld1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Etld1,
+    testing::Values(
+        DomainCase{"full_url", "https://www.Example.co.uk:8443/path?q=1#f", "example.co.uk"},
+        DomainCase{"host_with_blanks_and_capitals", "  MAIL.Google.COM ", "google.com"},
+        DomainCase{"registrable_itself", "example.com", "example.com"},
+        DomainCase{"public_suffix_itself", "co.uk", ".co.uk"},
+        DomainCase{"top_level_itself", "com", ".com"},
+        DomainCase{"wildcard_rule", "a.b.c.bd", "b.c.bd"},
+        DomainCase{"exception_rule", "www.ck", "www.ck"},
+        DomainCase{"wildcard_without_exception", "x.y.ck", "x.y.ck"},
+        DomainCase{"private_section_keeps_customers_apart", "alice.github.io", "alice.github.io"},
+        DomainCase{"private_section_deeper", "www.alice.github.io", "alice.github.io"},
+        DomainCase{"private_suffix_itself", "github.io", ".github.io"},
+        DomainCase{"localhost", "localhost", "localhost"},
+        DomainCase{"ipv4", "127.0.0.1", "127.0.0.1"},
+        DomainCase{"ipv4_url_with_port", "http://192.168.1.20:8080/admin", "192.168.1.20"},
+        DomainCase{"intranet_name", "wiki.corp", "wiki.corp"},
+        DomainCase{"single_intranet_label", "intranet", "intranet"},
+        DomainCase{"unicode_host", "www.\xe4\xbe\x8b\xe5\xad\x90.\xe4\xb8\xad\xe5\x9b\xbd", "\xe4\xbe\x8b\xe5\xad\x90.\xe4\xb8\xad\xe5\x9b\xbd"},
+        DomainCase{"punycode_host", "www.example.xn--fiqs8s", "example.xn--fiqs8s"},
+        DomainCase{"empty", "", ""}),
+    test_support::CaseName());
+
+TEST(HostFrom, TakesTheBareHost) {
+  EXPECT_EQ(_host_from("https://User@Example.COM:443/a/b"), "user@example.com");
+  EXPECT_EQ(_host_from("Example.com/path"), "example.com");
+  EXPECT_EQ(_host_from(" host:99 "), "host");
+}
+
+TEST(SuffixList, MissingSnapshotFallsBackToTheBuiltInOne) {
+  test_support::TempDir temp;
+  const auto list = PublicSuffixList::load(temp / "missing.dat");
+  EXPECT_EQ(list->description(), "psl=" + (temp / "missing.dat").string() + " (exists=False)");
+  EXPECT_EQ(etld1(*list, "www.example.co.uk"), "example.co.uk");
+  EXPECT_EQ(PublicSuffixList::load(std::nullopt)->description(), "psl=builtin");
+}
+
+TEST(SuffixList, UsesTheGivenSnapshotFile) {
+  test_support::TempDir temp;
+  std::ofstream(temp / "tiny.dat") << "// ===BEGIN ICANN DOMAINS===\ntest\n// ===END ICANN DOMAINS===\n";
+  const auto list = PublicSuffixList::load(temp / "tiny.dat");
+  EXPECT_EQ(list->description(), "psl=" + (temp / "tiny.dat").string() + " (exists=True)");
+  EXPECT_EQ(etld1(*list, "a.b.test"), "b.test");
+  EXPECT_EQ(etld1(*list, "www.example.com"), "www.example.com");  // "com" is not in this list
+}
+
+TEST(SuffixList, UnusableSnapshotFileFallsBackToTheBuiltInOne) {
+  test_support::TempDir temp;
+  std::ofstream(temp / "empty.dat") << "// nothing but a comment\n";
+  const auto list = PublicSuffixList::load(temp / "empty.dat");
+  EXPECT_EQ(etld1(*list, "www.example.co.uk"), "example.co.uk");
+}
+
+TEST(SuffixList, DefaultSnapshotDescribesItself) {
+  EXPECT_TRUE(psl_info().starts_with("psl=")) << psl_info();
+}
+
+}  // namespace
+}  // namespace corvane
