@@ -42,7 +42,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double ratio = measured->second / floor->second;
       std::printf("ratio %-26s %6.2fx its floor", t.label.c_str(), ratio);
       if (t.target) {
-        std::printf(" (target <= %.1fx: %s)", *t.target, ratio <= *t.target ? "met" : "MISSED");
+        std::printf(" (target <= %.2fx: %s)", *t.target, ratio <= *t.target ? "met" : "MISSED");
       }
       std::printf("\n");
     }

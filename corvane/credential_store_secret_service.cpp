@@ -13,15 +13,21 @@
 namespace corvane {
 namespace {
 
-const SecretSchema kSchema = {
-    "org.talvane.Secrets",
-    // Items are matched by service and account alone, so that any tool that knows those two
-    // attributes finds the record.
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"org.talvane.Secrets",
+                              // Items are matched by service and account alone, so that any tool
+                              // that knows those two attributes finds the record.
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
+                              {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                               {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 // Cancels the calls made with its cancellable once the deadline passes.
 class Deadline {
@@ -89,14 +95,13 @@ struct Attributes {
 };
 
 GObjectPtr<SecretService> connect(const Deadline& deadline, GErrorHolder& error) {
-  return GObjectPtr<SecretService>(secret_service_get_sync(
-      SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &error.error));
+  return GObjectPtr<SecretService>(
+      secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.cancellable(), &error.error));
 }
 
 // Every item with the two attributes, locked ones included; the secrets of unlocked ones loaded.
-bool find_items(SecretService* service, const std::string& service_name,
-                const std::string& account, const Deadline& deadline, ItemList& found,
-                GErrorHolder& error) {
+bool find_items(SecretService* service, const std::string& service_name, const std::string& account,
+                const Deadline& deadline, ItemList& found, GErrorHolder& error) {
   const Attributes attributes(service_name, account);
   found.items = secret_service_search_sync(
       service, &kSchema, attributes.table,
@@ -152,7 +157,8 @@ void SecretServiceStore::write(const std::string& service_name, const std::strin
     throw CredentialStoreError("The default keyring is locked");
   }
   const Attributes attributes(service_name, account);
-  SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+  SecretValue* value =
+      secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
   const GObjectPtr<SecretItem> item(secret_item_create_sync(
       collection.get(), &kSchema, attributes.table, "Talvane device secrets", value,
       SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &error.error));

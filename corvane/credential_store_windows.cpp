@@ -1,7 +1,7 @@
 // The Windows Credential Manager: one generic credential per service and account, named
 // "<service>:<account>".
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 #include "corvane/credential_store.hpp"
 
@@ -9,7 +9,8 @@ namespace corvane {
 namespace {
 
 std::wstring wide(const std::string& utf8) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring text(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), size);
   return text;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <vector>
 
@@ -40,8 +39,8 @@ psl_ctx_t* load_rules(std::string_view rules) {
 
 // The right-most label of every rule, so that a single-label suffix can be told apart from the
 // list's implicit "*" rule without a second look-up.
-std::string top_labels_of(std::string_view rules) {
-  std::set<std::string> labels;
+std::unordered_set<std::string> top_labels_of(std::string_view rules) {
+  std::unordered_set<std::string> labels;
   std::istringstream lines{std::string(rules)};
   for (std::string line; std::getline(lines, line);) {
     line = trim(line);
@@ -49,9 +48,7 @@ std::string top_labels_of(std::string_view rules) {
     line = line.substr(0, line.find_first_of(" \t"));
     labels.insert(to_lower(line.substr(line.rfind('.') + 1)));
   }
-  std::string joined = "\n";
-  for (const std::string& label : labels) joined += label + "\n";
-  return joined;
+  return labels;
 }
 
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
@@ -67,10 +64,13 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 
 PublicSuffixList::PublicSuffixList(psl_ctx_t* context, std::string_view rules,
                                    std::string description)
-    : context_(context), explicit_top_labels_(top_labels_of(rules)),
+    : context_(context),
+      explicit_top_labels_(top_labels_of(rules)),
       description_(std::move(description)) {}
 
-PublicSuffixList::~PublicSuffixList() { psl_free(context_); }
+PublicSuffixList::~PublicSuffixList() {
+  psl_free(context_);
+}
 
 std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
     const std::optional<std::filesystem::path>& file) {
@@ -96,23 +96,23 @@ std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
       new PublicSuffixList(builtin, embedded::psl_snapshot, std::move(description)));
 }
 
-bool PublicSuffixList::has_explicit_rule_for_label(const std::string& label) const {
-  if (label.starts_with("xn--")) {
+bool PublicSuffixList::has_explicit_rule_for_label(std::string_view label) const {
+  const std::string key(label);
+  if (key.starts_with("xn--")) {
     // Rules are written in Unicode; ask the matcher for the encoded form.
-    return psl_is_public_suffix2(context_, label.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+    return psl_is_public_suffix2(context_, key.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
   }
-  return explicit_top_labels_.find("\n" + label + "\n") != std::string::npos;
+  return explicit_top_labels_.contains(key);
 }
 
-std::string_view PublicSuffixList::public_suffix(std::string_view host) const {
+std::string_view PublicSuffixList::public_suffix(const std::string& host) const {
   if (host.empty()) return {};
-  const std::string terminated(host);
-  const char* suffix = psl_unregistrable_domain(context_, terminated.c_str());
+  const char* suffix = psl_unregistrable_domain(context_, host.c_str());
   if (suffix == nullptr) return {};
-  const std::size_t offset = static_cast<std::size_t>(suffix - terminated.c_str());
-  const std::string_view found = host.substr(offset);
+  const std::string_view found =
+      std::string_view(host).substr(static_cast<std::size_t>(suffix - host.c_str()));
   // The list's implicit "*" rule makes any unknown top label a suffix of one label.
-  if (found.find('.') == std::string_view::npos && !has_explicit_rule_for_label(std::string(found))) {
+  if (found.find('.') == std::string_view::npos && !has_explicit_rule_for_label(found)) {
     return {};
   }
   return found;
@@ -121,9 +121,10 @@ std::string_view PublicSuffixList::public_suffix(std::string_view host) const {
 const PublicSuffixList& default_suffix_list() {
   static const std::unique_ptr<PublicSuffixList> list = [] {
     const auto configured = process_env("TALVANE_PSL_PATH");
-    const std::filesystem::path file = configured && !configured->empty()
-                                           ? std::filesystem::path(*configured)
-                                           : std::filesystem::path(CORVANE_LIBRARY_DIR) / "psl_snapshot.dat";
+    const std::filesystem::path file =
+        configured && !configured->empty()
+            ? std::filesystem::path(*configured)
+            : std::filesystem::path(CORVANE_LIBRARY_DIR) / "psl_snapshot.dat";
     return PublicSuffixList::load(file);
   }();
   return *list;
@@ -136,7 +137,7 @@ std::string _host_from(std::string_view url_or_host) {
   }
   rest = rest.substr(0, rest.find('/'));
   rest = rest.substr(0, rest.find(':'));
-  return to_lower(trim(rest));
+  return to_lower(trim_view(rest));
 }
 
 std::string etld1(const PublicSuffixList& list, std::string_view url_or_host) {
@@ -153,8 +154,12 @@ std::string etld1(const PublicSuffixList& list, std::string_view url_or_host) {
   return domain;
 }
 
-std::string etld1(std::string_view url_or_host) { return etld1(default_suffix_list(), url_or_host); }
+std::string etld1(std::string_view url_or_host) {
+  return etld1(default_suffix_list(), url_or_host);
+}
 
-std::string psl_info() { return default_suffix_list().description(); }
+std::string psl_info() {
+  return default_suffix_list().description();
+}
 
 }  // namespace corvane

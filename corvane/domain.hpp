@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 struct psl_ctx_st;
 
@@ -22,17 +23,18 @@ class PublicSuffixList {
 
   // The public suffix of a lower-case host by the list's prevailing rule, or empty when no
   // explicit rule matches (IP literals, "localhost", intranet names).
-  std::string_view public_suffix(std::string_view host) const;
+  // The view points into `host`.
+  std::string_view public_suffix(const std::string& host) const;
 
   // psl=<resolved path> (exists=True|False), or psl=builtin when no path could be resolved.
   const std::string& description() const { return description_; }
 
  private:
   PublicSuffixList(psl_ctx_st* context, std::string_view rules, std::string description);
-  bool has_explicit_rule_for_label(const std::string& label) const;
+  bool has_explicit_rule_for_label(std::string_view label) const;
 
   psl_ctx_st* context_;
-  std::string explicit_top_labels_;  // "\n"-separated, sorted, for a quick membership test
+  std::unordered_set<std::string> explicit_top_labels_;
   std::string description_;
 };
 

@@ -28,7 +28,9 @@ std::optional<SecureBytes> from_hex(std::string_view hex) {
   return bytes;
 }
 
-Json hex_or_null(ByteView key) { return key.empty() ? Json(nullptr) : Json(to_hex(key)); }
+Json hex_or_null(ByteView key) {
+  return key.empty() ? Json(nullptr) : Json(to_hex(key));
+}
 
 void write_record(CredentialStore& store, const Json& record) {
   SecureString text;
@@ -128,12 +130,12 @@ void save_secrets(CredentialStore& store, ByteView vault_key,
   } else if (const auto* text = std::get_if<std::string>(&msg_hmac_key)) {
     message_key = *text;
   }
-  const Json record{
-      {"vault_key", hex_or_null(vault_key)},
-      {"ws_token", ws_token ? Json(std::string(ws_token->begin(), ws_token->end())) : Json(nullptr)},
-      {"email", email},
-      {"msg_hmac_key", std::move(message_key)},
-      {"pair_allowlist", Json(allowlist)}};
+  const Json record{{"vault_key", hex_or_null(vault_key)},
+                    {"ws_token", ws_token ? Json(std::string(ws_token->begin(), ws_token->end()))
+                                          : Json(nullptr)},
+                    {"email", email},
+                    {"msg_hmac_key", std::move(message_key)},
+                    {"pair_allowlist", Json(allowlist)}};
   write_record(store, record);
 }
 

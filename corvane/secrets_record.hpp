@@ -26,7 +26,7 @@ struct Secrets {
   std::optional<SecureString> ws_token;
   std::string email;
   std::optional<SecureBytes> msg_hmac_key;
-  std::vector<Json> pair_allowlist;  // the stored array's elements, unchanged
+  std::vector<Json> pair_allowlist;           // the stored array's elements, unchanged
   std::optional<std::string> keychain_error;  // _keychain_error: set only when the read failed
 };
 
@@ -49,8 +49,9 @@ void save_new_install(CredentialStore& store, ByteView vault_key, const std::str
 using MessageKeyInput = std::variant<std::monostate, SecureBytes, std::string>;
 
 // Rewrites the record. A pair_allowlist of nullopt keeps the stored list.
-void save_secrets(CredentialStore& store, ByteView vault_key, const std::optional<SecureString>& ws_token,
-                  const std::string& email, const MessageKeyInput& msg_hmac_key = {},
+void save_secrets(CredentialStore& store, ByteView vault_key,
+                  const std::optional<SecureString>& ws_token, const std::string& email,
+                  const MessageKeyInput& msg_hmac_key = {},
                   const std::optional<std::vector<Json>>& pair_allowlist = std::nullopt);
 
 // Deletes the record; every failure is ignored.

@@ -65,8 +65,8 @@ SecureBytes hkdf_sha256(ByteView input_key, std::string_view salt, std::string_v
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(input_key.data()),
-                                        input_key.size()),
+      OSSL_PARAM_construct_octet_string(
+          OSSL_KDF_PARAM_KEY, const_cast<std::uint8_t*>(input_key.data()), input_key.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<char*>(salt.data()),
                                         salt.size()),
       OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()),
@@ -94,7 +94,8 @@ SecureString mnemonic_from_entropy(ByteView entropy) {
   for (std::size_t group = 0; group < total_bits / 11; ++group) {
     std::size_t index = 0;
     for (std::size_t bit = group * 11; bit < group * 11 + 11; ++bit) {
-      const bool set = bit < entropy_bits ? bit_at(entropy, bit) : bit_at(checksum, bit - entropy_bits);
+      const bool set =
+          bit < entropy_bits ? bit_at(entropy, bit) : bit_at(checksum, bit - entropy_bits);
       index = (index << 1) | (set ? 1 : 0);
     }
     if (group > 0) phrase += ' ';
@@ -114,8 +115,12 @@ SecureString generate_mnemonic(int n_words) {
   return phrase;
 }
 
-SecureString generate_mnemonic_12() { return generate_mnemonic(12); }
-SecureString generate_mnemonic_24() { return generate_mnemonic(24); }
+SecureString generate_mnemonic_12() {
+  return generate_mnemonic(12);
+}
+SecureString generate_mnemonic_24() {
+  return generate_mnemonic(24);
+}
 
 SecureString normalize_and_check(std::optional<std::string_view> typed) {
   const std::string_view text = typed.value_or(std::string_view());

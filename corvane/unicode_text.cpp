@@ -1,8 +1,17 @@
 #include "corvane/unicode_text.hpp"
 
+#include <algorithm>
+
 #include <utf8proc.h>
 
 namespace corvane {
+namespace {
+
+bool is_ascii_space(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 0x1C && c <= 0x1F);
+}
+
+}  // namespace
 
 DecodedCodePoint decode_utf8_at(std::string_view text, std::size_t pos) {
   if (const auto byte = static_cast<unsigned char>(text[pos]); byte < 0x80) {
@@ -17,7 +26,7 @@ DecodedCodePoint decode_utf8_at(std::string_view text, std::size_t pos) {
 }
 
 bool is_unicode_space(char32_t cp) {
-  if (cp < 0x80) return cp == ' ' || (cp >= '\t' && cp <= '\r') || (cp >= 0x1C && cp <= 0x1F);
+  if (cp < 0x80) return is_ascii_space(static_cast<unsigned char>(cp));
   // The same set as Python's str.isspace(): space separators and the bidirectional classes
   // of white space, paragraph and segment separators (tab, line feed, U+0085 and the like).
   const auto* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
@@ -55,31 +64,58 @@ bool is_unicode_alphanumeric(char32_t cp) {
   }
 }
 
-std::string trim(std::string_view text) {
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// True when the code point that starts at `pos` is white space; its length goes to `length`.
+bool space_at(std::string_view text, std::size_t pos, std::size_t& length) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    length = 1;
+    return is_ascii_space(byte);
+  }
+  const DecodedCodePoint d = decode_utf8_at(text, pos);
+  length = d.length;
+  return d.valid && is_unicode_space(d.code_point);
+}
+
+}  // namespace
+
+std::string_view trim_view(std::string_view text) {
   std::size_t begin = 0;
-  while (begin < text.size()) {
-    const DecodedCodePoint d = decode_utf8_at(text, begin);
-    if (!d.valid || !is_unicode_space(d.code_point)) break;
-    begin += d.length;
+  std::size_t length = 0;
+  while (begin < text.size() && space_at(text, begin, length)) begin += length;
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Step back to the first byte of the last code point (over UTF-8 continuation bytes).
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    if (!space_at(text, start, length) || start + length != end) break;
+    end = start;
   }
-  std::size_t end = begin;
-  for (std::size_t pos = begin; pos < text.size();) {
-    const DecodedCodePoint d = decode_utf8_at(text, pos);
-    pos += d.length;
-    if (!d.valid || !is_unicode_space(d.code_point)) end = pos;
-  }
-  return std::string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
+}
+
+std::string trim(std::string_view text) {
+  return std::string(trim_view(text));
 }
 
 std::string to_lower(std::string_view text) {
-  std::string lowered;
-  lowered.reserve(text.size());
+  std::string lowered(text);
+  if (is_ascii(text)) {
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+  }
+  lowered.clear();
   for (std::size_t pos = 0; pos < text.size();) {
     const DecodedCodePoint d = decode_utf8_at(text, pos);
-    if (d.valid && d.code_point < 0x80) {
-      const char c = text[pos];
-      lowered += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    } else if (d.valid) {
+    if (d.valid) {
       utf8proc_uint8_t encoded[4];
       const auto lower = utf8proc_tolower(static_cast<utf8proc_int32_t>(d.code_point));
       const utf8proc_ssize_t n = utf8proc_encode_char(lower, encoded);

@@ -25,6 +25,7 @@ bool is_unicode_alphanumeric(char32_t cp);
 
 // Removes Unicode white space at both ends.
 std::string trim(std::string_view text);
+std::string_view trim_view(std::string_view text);
 // Simple per-code-point lower-casing; invalid bytes pass through unchanged.
 std::string to_lower(std::string_view text);
 // Number of code points (an invalid byte counts as one).

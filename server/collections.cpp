@@ -98,7 +98,9 @@ std::size_t _count_members(const Json& vault, const std::string& collection_id) 
       entries->begin(), entries->end(), [&](const Json& e) { return holds_id(e, collection_id); }));
 }
 
-std::string _get_last_cid(const Json& vault) { return corvane::as_text(member(vault, "last_collection_id")); }
+std::string _get_last_cid(const Json& vault) {
+  return corvane::as_text(member(vault, "last_collection_id"));
+}
 
 bool _set_last_cid(Json& vault, const std::string& collection_id) {
   if (_get_last_cid(vault) == collection_id) return false;

@@ -6,9 +6,13 @@
 
 namespace server {
 
-std::string _norm(std::string_view text) { return corvane::to_lower(corvane::trim(text)); }
+std::string _norm(std::string_view text) {
+  return corvane::to_lower(corvane::trim(text));
+}
 
-std::string _norm(const corvane::Json* value) { return _norm(corvane::as_text(value)); }
+std::string _norm(const corvane::Json* value) {
+  return _norm(corvane::as_text(value));
+}
 
 std::string _safe_etld1(std::string_view value) {
   try {

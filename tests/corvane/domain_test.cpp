@@ -18,7 +18,9 @@ struct DomainCase {
 
 class Etld1 : public testing::TestWithParam<DomainCase> {};
 
-TEST_P(Etld1, ReducesToTheRegistrableDomain) { EXPECT_EQ(etld1(GetParam().input), GetParam().etld1); }
+TEST_P(Etld1, ReducesToTheRegistrableDomain) {
+  EXPECT_EQ(etld1(GetParam().input), GetParam().etld1);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Etld1,
@@ -39,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"ipv4_url_with_port", "http://192.168.1.20:8080/admin", "192.168.1.20"},
         DomainCase{"intranet_name", "wiki.corp", "wiki.corp"},
         DomainCase{"single_intranet_label", "intranet", "intranet"},
-        DomainCase{"unicode_host", "www.\xe4\xbe\x8b\xe5\xad\x90.\xe4\xb8\xad\xe5\x9b\xbd", "\xe4\xbe\x8b\xe5\xad\x90.\xe4\xb8\xad\xe5\x9b\xbd"},
+        DomainCase{"unicode_host", "www.\xe4\xbe\x8b\xe5\xad\x90.\xe4\xb8\xad\xe5\x9b\xbd",
+                   "\xe4\xbe\x8b\xe5\xad\x90.\xe4\xb8\xad\xe5\x9b\xbd"},
         DomainCase{"punycode_host", "www.example.xn--fiqs8s", "example.xn--fiqs8s"},
         DomainCase{"empty", "", ""}),
     test_support::CaseName());
@@ -60,7 +63,8 @@ TEST(SuffixList, MissingSnapshotFallsBackToTheBuiltInOne) {
 
 TEST(SuffixList, UsesTheGivenSnapshotFile) {
   test_support::TempDir temp;
-  std::ofstream(temp / "tiny.dat") << "// ===BEGIN ICANN DOMAINS===\ntest\n// ===END ICANN DOMAINS===\n";
+  std::ofstream(temp / "tiny.dat")
+      << "// ===BEGIN ICANN DOMAINS===\ntest\n// ===END ICANN DOMAINS===\n";
   const auto list = PublicSuffixList::load(temp / "tiny.dat");
   EXPECT_EQ(list->description(), "psl=" + (temp / "tiny.dat").string() + " (exists=True)");
   EXPECT_EQ(etld1(*list, "a.b.test"), "b.test");

@@ -62,8 +62,9 @@ TEST(SecretsRecord, SaveSecretsKeepsOrReplacesTheAllowList) {
 TEST(SecretsRecord, SaveSecretsWritesEachKeyForm) {
   MemoryCredentialStore store;
   save_secrets(store, {}, std::nullopt, "", std::string("ABCDEF"), std::vector<Json>{});
-  EXPECT_EQ(stored(store),
-            R"({"vault_key": null, "ws_token": null, "email": "", "msg_hmac_key": "ABCDEF", "pair_allowlist": []})");
+  EXPECT_EQ(
+      stored(store),
+      R"({"vault_key": null, "ws_token": null, "email": "", "msg_hmac_key": "ABCDEF", "pair_allowlist": []})");
   save_secrets(store, kKey, SecureString(""), "e", MessageKeyInput{}, std::vector<Json>{});
   EXPECT_EQ(load_or_init_secrets(store).ws_token, SecureString(""));  // empty text, not none
   EXPECT_EQ(load_or_init_secrets(store).msg_hmac_key, std::nullopt);
@@ -71,7 +72,8 @@ TEST(SecretsRecord, SaveSecretsWritesEachKeyForm) {
 
 TEST(SecretsRecord, ExtraMembersAreDroppedAtTheNextWrite) {
   MemoryCredentialStore store;
-  store.items[{"Talvane", "secrets:v1"}] = R"({"vault_key": null, "extra": 1, "pair_allowlist": ["x"]})";
+  store.items[{"Talvane", "secrets:v1"}] =
+      R"({"vault_key": null, "extra": 1, "pair_allowlist": ["x"]})";
   save_secrets(store, kKey, SecureString("t"), "", MessageKeyInput{});
   EXPECT_EQ(stored(store).find("extra"), std::string::npos);
   EXPECT_EQ(load_or_init_secrets(store).pair_allowlist, std::vector<Json>{"x"});

@@ -11,7 +11,9 @@
 namespace corvane {
 namespace {
 
-std::string text(const SecureString& s) { return std::string(s.begin(), s.end()); }
+std::string text(const SecureString& s) {
+  return std::string(s.begin(), s.end());
+}
 
 std::vector<std::string> words_of(const std::string& phrase) {
   std::istringstream in(phrase);
@@ -37,14 +39,16 @@ TEST_P(MnemonicFromEntropy, MatchesTheStandardsVectors) {
 INSTANTIATE_TEST_SUITE_P(
     Reference, MnemonicFromEntropy,
     testing::Values(
-        EntropyCase{"zeros_128", Bytes(16, 0x00),
-                    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                    "abandon about"},
+        EntropyCase{
+            "zeros_128", Bytes(16, 0x00),
+            "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+            "abandon about"},
         EntropyCase{"sevens_128", Bytes(16, 0x7f),
                     "legal winner thank year wave sausage worth useful legal winner thank yellow"},
-        EntropyCase{"ones_256", Bytes(32, 0xff),
-                    "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo "
-                    "zoo zoo zoo vote"}),
+        EntropyCase{
+            "ones_256", Bytes(32, 0xff),
+            "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo "
+            "zoo zoo zoo vote"}),
     test_support::CaseName());
 
 TEST(GenerateMnemonic, EveryAllowedCountGivesValidListWords) {
@@ -72,9 +76,11 @@ TEST(GenerateMnemonic, RefusesOtherCounts) {
 }
 
 TEST(NormalizeAndCheck, CollapsesAnyWhiteSpace) {
-  const std::string phrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  const std::string phrase =
+      "legal winner thank year wave sausage worth useful legal winner thank yellow";
   const std::string typed =
-      "  legal\twinner\n\nthank year  wave sausage worth useful legal winner thank\r\nyellow \xc2\xa0";
+      "  legal\twinner\n\nthank year  wave sausage worth useful legal winner thank\r\nyellow "
+      "\xc2\xa0";
   EXPECT_EQ(text(normalize_and_check(typed)), phrase);
   EXPECT_EQ(mnemonic_to_vault_key(text(normalize_and_check(typed))), mnemonic_to_vault_key(phrase));
 }
@@ -101,13 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"missing", std::nullopt}, InvalidCase{"blank", " \n "},
         InvalidCase{"bad_checksum",
                     "legal winner thank year wave sausage worth useful legal winner thank zoo"},
-        InvalidCase{"eleven_words", "legal winner thank year wave sausage worth useful legal winner thank"},
-        InvalidCase{"thirteen_words",
-                    "legal winner thank year wave sausage worth useful legal winner thank yellow legal"},
+        InvalidCase{"eleven_words",
+                    "legal winner thank year wave sausage worth useful legal winner thank"},
+        InvalidCase{
+            "thirteen_words",
+            "legal winner thank year wave sausage worth useful legal winner thank yellow legal"},
         InvalidCase{"capitalised_word",
                     "Legal winner thank year wave sausage worth useful legal winner thank yellow"},
-        InvalidCase{"unknown_word",
-                    "legal winner thank year wave sausage worth useful legal winner thank yellowx"}),
+        InvalidCase{
+            "unknown_word",
+            "legal winner thank year wave sausage worth useful legal winner thank yellowx"}),
     test_support::CaseName());
 
 TEST(NormalizeAndCheck, OneInSixteenLastWordsCarryTheRightChecksum) {
@@ -124,17 +133,20 @@ TEST(NormalizeAndCheck, OneInSixteenLastWordsCarryTheRightChecksum) {
 }
 
 TEST(MnemonicToVaultKey, DeterministicAndPhraseSensitive) {
-  const std::string phrase = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+  const std::string phrase =
+      "legal winner thank year wave sausage worth useful legal winner thank yellow";
   const SecureBytes key = mnemonic_to_vault_key(phrase);
   EXPECT_EQ(key.size(), 32u);
   EXPECT_EQ(mnemonic_to_vault_key(phrase), key);
   // The phrase is taken as given: a doubled blank is another phrase.
-  const std::string doubled = "legal  winner thank year wave sausage worth useful legal winner thank yellow";
+  const std::string doubled =
+      "legal  winner thank year wave sausage worth useful legal winner thank yellow";
   EXPECT_NE(mnemonic_to_vault_key(doubled), key);
   // The seed is the standard's (reference vector, empty passphrase).
   EXPECT_EQ(to_hex(bip39_seed("abandon abandon abandon abandon abandon abandon abandon abandon "
                               "abandon abandon abandon about")),
-            "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d086206dec8aa6c43daea6690f20ad3d8d48b2d2ce9e38e4");
+            "5eb00bbddcf069084889a8ab9155568165f5c453ccb85e70811aaed6f6da5fc19a5ac40b389cd370d08620"
+            "6dec8aa6c43daea6690f20ad3d8d48b2d2ce9e38e4");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ std::string run_secret_tool_lookup() {
 
 void lock_every_keyring() {
   GError* error = nullptr;
-  SecretService* service = secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
+  SecretService* service =
+      secret_service_get_sync(SECRET_SERVICE_LOAD_COLLECTIONS, nullptr, &error);
   ASSERT_NE(service, nullptr) << error->message;
   GList* collections = secret_service_get_collections(service);
   ASSERT_NE(collections, nullptr);

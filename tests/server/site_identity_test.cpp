@@ -25,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"empty", "", "", ""}, Case{"blank", "  \t ", "", ""},
         Case{"host", " WWW.Example.COM ", "", "example.com"},
-        Case{"url_with_user_and_port", "https://user:pw@Sub.Example.com:99/x?y#z", "", "example.com"},
+        Case{"url_with_user_and_port", "https://user:pw@Sub.Example.com:99/x?y#z", "",
+             "example.com"},
         Case{"bracketed_ipv6_with_port", "https://[2001:DB8::1]:8443/x", "", "2001:db8::1"},
         Case{"bracketed_loopback_ipv6", "http://[::1]:8765/", "", "::1"},
         Case{"bare_ipv6", "::1", "", "::1"},
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"empty_with_fallback", "  ", "example.com", "https://example.com"},
         Case{"empty_without_fallback", "", "", ""},
-        Case{"https_unchanged", " https://a.example.com/login?x=1 ", "", "https://a.example.com/login?x=1"},
+        Case{"https_unchanged", " https://a.example.com/login?x=1 ", "",
+             "https://a.example.com/login?x=1"},
         Case{"http_unchanged", "http://a.example.com", "", "http://a.example.com"},
         Case{"scheme_relative", "//a.example.com/x", "", "https://a.example.com/x"},
         Case{"path_with_fallback", "/login", "example.com", "https://example.com/login"},
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
 class SanitizeLoginUrl : public testing::TestWithParam<Case> {};
 
 TEST_P(SanitizeLoginUrl, KeepsSchemeAuthorityAndPath) {
-  EXPECT_EQ(sanitize_login_url_for_storage(GetParam().input, GetParam().fallback), GetParam().expected);
+  EXPECT_EQ(sanitize_login_url_for_storage(GetParam().input, GetParam().fallback),
+            GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,13 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"query_and_fragment_dropped", "https://a.example.com/login?token=s3cret#frag", "",
              "https://a.example.com/login"},
         Case{"empty_path_becomes_slash", "https://a.example.com", "", "https://a.example.com/"},
-        Case{"authority_kept_whole", "https://u@a.example.com:8443/p?q", "", "https://u@a.example.com:8443/p"},
-        Case{"path_joined_to_fallback", "/signin?next=/", "example.com", "https://example.com/signin"},
+        Case{"authority_kept_whole", "https://u@a.example.com:8443/p?q", "",
+             "https://u@a.example.com:8443/p"},
+        Case{"path_joined_to_fallback", "/signin?next=/", "example.com",
+             "https://example.com/signin"},
         Case{"bare_host", "example.com/deep/path?x", "", "https://example.com/"},
         Case{"no_url", "/only/a/path", "", ""},
         Case{"other_scheme_reduced_to_its_site", "ftp://example.com/x", "", "https://example.com/"},
-        Case{"empty", "", "", ""},
-        Case{"scheme_without_authority", "http:///nohost", "", ""}),
+        Case{"empty", "", "", ""}, Case{"scheme_without_authority", "http:///nohost", "", ""}),
     test_support::CaseName());
 
 TEST(Norm, TrimsAndLowerCases) {
