@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
+#include "support/version1_image.hpp"
 
 namespace corvane {
 namespace {
@@ -56,11 +57,7 @@ TEST(VaultFormat, TwoWrapsDifferButOpenAlike) {
 
 TEST(VaultFormat, ReadsVersion1) {
   const Json document = sample_document();
-  const std::string payload = to_json_text(document, kPayloadForm);
-  const GcmSealed sealed = encrypt_aes_gcm(kKey, Bytes(payload.begin(), payload.end()), MAGIC_V1);
-  Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
-  image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
-  image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
+  const Bytes image = test_support::version1_image(kKey, to_json_text(document, kPayloadForm));
   EXPECT_EQ(_unwrap_any(image, kKey), document);
 }
 

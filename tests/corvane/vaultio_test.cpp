@@ -13,6 +13,7 @@
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unprivileged.hpp"
+#include "support/version1_image.hpp"
 
 namespace corvane {
 namespace {
@@ -180,12 +181,7 @@ TEST_F(VaultIOTest, DamagedVaultAndBackup) {
 
 TEST_F(VaultIOTest, PayloadThatIsNotADocumentCountsAsDamaged) {
   for (const char* payload : {R"("text")", "[1,2]", "42", "{\"a\":", "\xff"}) {
-    const std::string text = payload;
-    const GcmSealed sealed = encrypt_aes_gcm(kKey, Bytes(text.begin(), text.end()), MAGIC_V1);
-    Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
-    image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
-    image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
-    write_image(vault_file(), image);
+    write_image(vault_file(), test_support::version1_image(kKey, payload));
     EXPECT_THROW(io_.load_vault(kKey, true), VaultLoadError) << payload;
     EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000)) << payload;
   }
@@ -216,12 +212,7 @@ TEST_F(VaultIOTest, ShiftedEntriesAreRepairedAndSavedAtOnce) {
 
 TEST_F(VaultIOTest, Version1FileIsSavedBackAsVersion2) {
   const Json document = document_with_entry("alice");
-  const std::string payload = to_json_text(document, kPayloadForm);
-  const GcmSealed sealed = encrypt_aes_gcm(kKey, Bytes(payload.begin(), payload.end()), MAGIC_V1);
-  Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
-  image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
-  image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
-  write_image(vault_file(), image);
+  write_image(vault_file(), test_support::version1_image(kKey, to_json_text(document, kPayloadForm)));
 
   Json loaded = io_.load_vault(kKey, true);
   EXPECT_EQ(loaded, document);
