@@ -1,0 +1,170 @@
+#include "server/engine.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+
+#include "corvane/unicode_text.hpp"
+#include "server/engine_loop.hpp"
+#include "server/failure_names.hpp"
+
+namespace server {
+namespace {
+
+bool developer_logging(const corvane::EnvLookup& env) { return env("TALVANE_DEV_LOGGING") == "1"; }
+
+std::string confirm_ui_from(const corvane::EnvLookup& env) {
+  const std::string value = corvane::to_lower(corvane::trim(env("TALVANE_CONFIRM_UI").value_or("")));
+  return value == "desktop" ? "desktop" : "browser";
+}
+
+// Clears the start-once guard however start_ws_loop ends.
+class StartedGuard {
+ public:
+  StartedGuard(std::mutex& lock, bool& started) : lock_(lock), started_(started) {}
+  ~StartedGuard() {
+    const std::lock_guard guard(lock_);
+    started_ = false;
+  }
+
+ private:
+  std::mutex& lock_;
+  bool& started_;
+};
+
+}  // namespace
+
+Engine::Engine(EngineConfig config)
+    : CAPTURE_CONFIRM_UI(confirm_ui_from(config.env)),
+      ENGINE_VERSION(config.env("TALVANE_ENGINE_VERSION").value_or("1.0.0")),
+      config_(std::move(config)),
+      log_(developer_logging(config_.env), config_.log_sink) {
+  SECRETS.store(std::make_shared<const corvane::Secrets>(
+      corvane::load_or_init_secrets(config_.credential_store)));
+}
+
+Engine::~Engine() = default;
+
+Json Engine::engine_info() const {
+  return Json{{"api_version", ENGINE_API_VERSION}, {"semver", ENGINE_VERSION}, {"channel", BUILD_CHANNEL}};
+}
+
+void Engine::set_notify_hook(NotifyHook hook) {
+  UI_NOTIFY_HOOK.store(hook ? std::make_shared<const NotifyHook>(std::move(hook)) : nullptr);
+}
+
+void Engine::replace_secrets(corvane::Secrets secrets) {
+  SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(secrets)));
+}
+
+void Engine::_notify(const std::string& evt, const Json& payload) const {
+  const std::shared_ptr<const NotifyHook> hook = UI_NOTIFY_HOOK.load();
+  if (!hook) return;
+  try {
+    Json event{{"evt", evt}};
+    for (auto it = payload.begin(); it != payload.end(); ++it) event[it.key()] = it.value();
+    (*hook)(event);
+  } catch (...) {
+    // The host's failure is its own; the engine's step goes on as if it had been delivered.
+  }
+}
+
+void Engine::_safe_log(std::string_view message) const { log_.write(LogLevel::debug, message); }
+
+void Engine::log_task_failure(std::exception_ptr failure) const {
+  if (!failure) return;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    log_.write(LogLevel::error, std::string("WS task crashed: ") + error.what());
+  } catch (...) {
+    log_.write(LogLevel::error, "WS task crashed: unknown failure");
+  }
+}
+
+void Engine::start_ws_loop() {
+  {
+    const std::lock_guard guard(_WS_START_LOCK);
+    if (_WS_STARTED) return;
+    _WS_STARTED = true;
+  }
+  const StartedGuard clear_started(_WS_START_LOCK, _WS_STARTED);
+
+  const auto loop = std::make_shared<EngineLoop>();
+  WS_LOOP.store(loop);
+  const auto report = [this](std::exception_ptr failure) { log_task_failure(failure); };
+  asio::co_spawn(loop->context, _mutation_worker(*loop), report);
+  asio::co_spawn(loop->context, ws_main(*loop), report);
+  loop->context.run();
+  // Work left on the stopped loop (handlers of dropped connections) is discarded with it.
+  loop->closed = true;
+  listening_port_ = 0;
+}
+
+void Engine::on_app_close() {
+  const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
+  if (!loop || loop->closed) return;
+  try {
+    asio::post(loop->context, [loop] {
+      if (!loop->STOP_EVENT.is_set()) loop->STOP_EVENT.set();
+    });
+  } catch (...) {
+    // A loop that cannot take the request is already on its way down.
+  }
+}
+
+asio::awaitable<void> Engine::ws_main(EngineLoop& loop) {
+  try {
+    const WsServerOptions options{HOST,
+                                  config_.port,
+                                  MAX_MESSAGE_BYTES,
+                                  config_.intervals.ping_interval,
+                                  config_.intervals.pong_timeout,
+                                  config_.intervals.handshake_timeout};
+    loop.WEBSERVER = WsServer::listen(
+        loop.context.get_executor(), options,
+        [this, &loop](std::shared_ptr<WsConnection> connection) {
+          return ws_handler(loop, std::move(connection));
+        });
+    listening_port_ = loop.WEBSERVER->port();
+    log_.write(LogLevel::info, std::string("WS server listening on ") + HOST + ":" +
+                                   std::to_string(listening_port_.load()));
+  } catch (const std::exception& error) {
+    // Without a server no extension can connect, but vault changes still go through the worker.
+    log_.write(LogLevel::error, std::string("WS task crashed: ") + error.what());
+  }
+
+  co_await loop.STOP_EVENT.wait();
+
+  if (loop.WEBSERVER) loop.WEBSERVER->close();
+  co_await close_connections(loop);
+  loop.MUTATION_QUEUE.close();
+  co_await loop.worker_finished.wait();
+  loop.context.stop();
+}
+
+asio::awaitable<void> Engine::close_connections(EngineLoop& loop) {
+  const auto open = loop.WS_CONNECTIONS;
+  if (open.empty()) co_return;
+  auto remaining = std::make_shared<std::size_t>(open.size());
+  LoopEvent all_closed(loop.context.get_executor());
+  for (const auto& connection : open) {
+    asio::co_spawn(
+        loop.context,
+        connection->close(1001, "Server shutdown", config_.intervals.shutdown_close_timeout),
+        [remaining, &all_closed](std::exception_ptr) {
+          if (--*remaining == 0) all_closed.set();
+        });
+  }
+  co_await all_closed.wait();
+}
+
+asio::awaitable<void> Engine::ws_handler(EngineLoop& loop, std::shared_ptr<WsConnection> connection) {
+  loop.WS_CONNECTIONS.push_back(connection);
+  while (co_await connection->read_text()) {
+    // Messages are answered once the extension channel is in place.
+  }
+  std::erase(loop.WS_CONNECTIONS, connection);
+}
+
+}  // namespace server

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/clock.hpp"
+#include "corvane/credential_store.hpp"
+#include "corvane/json_text.hpp"
+#include "corvane/platform.hpp"
+#include "corvane/secrets_record.hpp"
+#include "corvane/vaultio.hpp"
+#include "server/engine_log.hpp"
+#include "server/mutation_request.hpp"
+#include "server/ws_server.hpp"
+
+namespace server {
+
+using corvane::Json;
+
+inline constexpr int ENGINE_API_VERSION = 1;
+inline constexpr const char* HOST = "127.0.0.1";
+inline constexpr unsigned short PORT = 8765;
+inline constexpr std::size_t MAX_MESSAGE_BYTES = 1'000'000;
+inline constexpr const char* BUILD_CHANNEL = "prod";
+
+using NotifyHook = std::function<void(const Json& event)>;
+// Starts a program without waiting for it; the argument list is passed as it is, never through
+// a shell.
+using ProcessStarter = std::function<void(const std::vector<std::string>& arguments)>;
+
+struct EngineIntervals {
+  std::chrono::milliseconds ping_interval = std::chrono::seconds(20);
+  std::chrono::milliseconds pong_timeout = std::chrono::seconds(10);
+  std::chrono::milliseconds handshake_timeout = std::chrono::seconds(10);
+  // How long the shutdown waits for each peer to answer its close.
+  std::chrono::milliseconds shutdown_close_timeout = std::chrono::milliseconds(500);
+};
+
+// What the engine is given by its host: nothing reaches around these.
+struct EngineConfig {
+  corvane::CredentialStore& credential_store;
+  const corvane::Clock& clock;
+  corvane::VaultIO& vault_io;
+  unsigned short port = PORT;  // 0: any free port (tests)
+  EngineIntervals intervals{};
+  corvane::EnvLookup env = corvane::process_env;
+  EngineLog::Sink log_sink{};  // empty: standard error
+  ProcessStarter process_starter{};
+};
+
+struct EngineLoop;
+
+// The engine: device secrets, the live vault document with its lock, the event loop with the
+// WebSocket server and the mutation worker, and the hook that reports engine events. One per
+// process, created by its host.
+class Engine {
+ public:
+  explicit Engine(EngineConfig config);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // {api_version, semver, channel}.
+  Json engine_info() const;
+
+  // Runs the engine on the calling thread until it is stopped; returns at once when it is
+  // already running.
+  void start_ws_loop();
+  // The stop request; from any thread, never fails.
+  void on_app_close();
+
+  // Hands a change of the vault document to the engine (see mutation_queue.cpp).
+  void mutate_vault(const std::string& description, Mutator mutator, bool wait = false,
+                    double timeout = 2.0);
+
+  // Raises one engine event {evt, payload members in order} through the hook; failures of the
+  // hook are swallowed.
+  void _notify(const std::string& evt, const Json& payload = Json::object()) const;
+  // A breadcrumb: DEBUG, only with developer logging on.
+  void _safe_log(std::string_view message) const;
+
+  void set_notify_hook(NotifyHook hook);
+  std::shared_ptr<const corvane::Secrets> secrets() const { return SECRETS.load(); }
+  void replace_secrets(corvane::Secrets secrets);
+  // The port the server listens on, once it does; 0 before.
+  unsigned short listening_port() const { return listening_port_.load(); }
+
+  // State shared with the host. VAULT is read and replaced only while VAULT_LOCK is held.
+  std::recursive_mutex VAULT_LOCK;
+  std::optional<Json> VAULT;
+  std::atomic<std::shared_ptr<const corvane::Secrets>> SECRETS;
+  std::atomic<std::shared_ptr<const NotifyHook>> UI_NOTIFY_HOOK;
+  // The current or last loop; after a stop it refers to a closed loop.
+  std::atomic<std::shared_ptr<EngineLoop>> WS_LOOP;
+  const std::string CAPTURE_CONFIRM_UI;
+  const std::string ENGINE_VERSION;
+
+ private:
+  // Coroutines on the loop take the loop by reference: it outlives them (WS_LOOP keeps it).
+  asio::awaitable<void> ws_main(EngineLoop& loop);
+  asio::awaitable<void> ws_handler(EngineLoop& loop, std::shared_ptr<WsConnection> connection);
+  asio::awaitable<void> close_connections(EngineLoop& loop);
+  asio::awaitable<void> _mutation_worker(EngineLoop& loop);
+  void apply_queued(const MutationRequest& request);
+  void _sync_fallback(const std::string& description, const Mutator& mutator,
+                      const std::string& tag);
+  // Writes the vault file after a change; the caller holds VAULT_LOCK. `context` ends the
+  // breadcrumb, e.g. " (loop-missing)" on the direct path.
+  void save_changed_vault(const std::string& description, const std::string& context);
+  void log_task_failure(std::exception_ptr failure) const;
+
+  EngineConfig config_;
+  EngineLog log_;
+  std::mutex _WS_START_LOCK;
+  bool _WS_STARTED = false;
+  std::atomic<unsigned short> listening_port_{0};
+};
+
+}  // namespace server

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server/loop_event.hpp"
+#include "server/mutation_request.hpp"
+#include "server/ws_server.hpp"
+
+namespace server {
+
+// Unbounded first-in-first-out queue of mutation requests, living on the engine loop.
+class MutationQueue {
+ public:
+  explicit MutationQueue(const asio::any_io_executor& executor)
+      : wake_(executor, asio::steady_timer::time_point::max()) {}
+
+  void push(MutationRequest request) {
+    if (closed_) return;  // the engine is stopping: queued work is discarded
+    requests_.push_back(std::move(request));
+    wake_.cancel();
+  }
+  // The next request, or nullopt once the queue has been closed.
+  asio::awaitable<std::optional<MutationRequest>> pop() {
+    while (requests_.empty() && !closed_) {
+      boost::system::error_code ignored;
+      co_await wake_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      wake_.expires_at(asio::steady_timer::time_point::max());
+    }
+    if (closed_) co_return std::nullopt;
+    MutationRequest request = std::move(requests_.front());
+    requests_.pop_front();
+    co_return request;
+  }
+  // Ends the worker's wait; requests still queued are discarded.
+  void close() {
+    closed_ = true;
+    requests_.clear();
+    wake_.cancel();
+  }
+  std::size_t size() const { return requests_.size(); }
+
+ private:
+  std::deque<MutationRequest> requests_;
+  asio::steady_timer wake_;
+  bool closed_ = false;
+};
+
+// Everything that exists once per run of the engine loop. The objects are touched only on the
+// loop's thread; `closed` may be read from any thread.
+struct EngineLoop {
+  asio::io_context context{1};
+  LoopEvent STOP_EVENT{context.get_executor()};
+  LoopEvent EXT_READY_EVENT{context.get_executor()};
+  MutationQueue MUTATION_QUEUE{context.get_executor()};
+  LoopEvent worker_finished{context.get_executor()};
+  std::unique_ptr<WsServer> WEBSERVER;
+  std::vector<std::shared_ptr<WsConnection>> WS_CONNECTIONS;
+  std::atomic<bool> closed{false};
+
+  bool runs_on_this_thread() { return context.get_executor().running_in_this_thread(); }
+};
+
+}  // namespace server

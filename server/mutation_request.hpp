@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "corvane/json_text.hpp"
+
+namespace server {
+
+// Changes the live vault document in place; true exactly when it changed something.
+using Mutator = std::function<bool(corvane::Json& vault)>;
+
+// What a waiting caller and the worker share about one request. Exactly one side applies it:
+// the worker, or the caller that gave up waiting for the hand-over and applies it itself.
+class RequestTicket {
+ public:
+  // The worker's claim; false when the caller has taken the request back.
+  bool claim_for_worker() { return claim(Owner::worker); }
+  // The caller's claim; false when the worker has the request already.
+  bool claim_for_caller() { return claim(Owner::caller); }
+
+  void mark_queued() { signal(queued_); }
+  void mark_processed() { signal(processed_); }
+  bool wait_queued(std::chrono::duration<double> timeout) { return wait(queued_, timeout); }
+  bool wait_processed(std::chrono::duration<double> timeout) { return wait(processed_, timeout); }
+
+ private:
+  enum class Owner { none, worker, caller };
+
+  bool claim(Owner who) {
+    Owner expected = Owner::none;
+    return owner_.compare_exchange_strong(expected, who) || expected == who;
+  }
+  void signal(bool& flag) {
+    {
+      const std::lock_guard lock(mutex_);
+      flag = true;
+    }
+    changed_.notify_all();
+  }
+  bool wait(bool& flag, std::chrono::duration<double> timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return flag; });
+  }
+
+  std::atomic<Owner> owner_{Owner::none};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool queued_ = false;
+  bool processed_ = false;
+};
+
+struct MutationRequest {
+  std::string description;
+  Mutator mutator;
+  std::shared_ptr<RequestTicket> ticket;  // only when the caller waits
+};
+
+}  // namespace server

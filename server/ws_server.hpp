@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+namespace server {
+
+namespace asio = boost::asio;
+
+// A WebSocket server on one address, kept behind this small interface so that only one
+// translation unit pays for the WebSocket library.
+
+struct WsServerOptions {
+  std::string address;
+  unsigned short port = 0;
+  std::size_t max_message_bytes = 0;
+  std::chrono::milliseconds ping_interval{};
+  std::chrono::milliseconds pong_timeout{};
+  // Bounds the opening and the closing handshake.
+  std::chrono::milliseconds handshake_timeout{};
+};
+
+class WsConnection {
+ public:
+  virtual ~WsConnection() = default;
+  virtual const std::string& peer_ip() const = 0;
+  // The next message, or nullopt once the connection has ended.
+  virtual asio::awaitable<std::optional<std::string>> read_text() = 0;
+  // Queues a text message; messages go out in order, one write at a time.
+  virtual void send_text(std::string message) = 0;
+  // The closing handshake, given up after `timeout`, after which the connection is dropped.
+  virtual asio::awaitable<void> close(std::uint16_t code, std::string reason,
+                                      std::chrono::milliseconds timeout) = 0;
+};
+
+class WsServer {
+ public:
+  using Handler = std::function<asio::awaitable<void>(std::shared_ptr<WsConnection>)>;
+
+  // Listens at once; throws boost::system::system_error when the address cannot be bound.
+  static std::unique_ptr<WsServer> listen(const asio::any_io_executor& executor,
+                                          const WsServerOptions& options, Handler handler);
+  virtual ~WsServer() = default;
+
+  virtual unsigned short port() const = 0;
+  // Stops accepting connections; open ones are not touched.
+  virtual void close() = 0;
+};
+
+}  // namespace server
