@@ -93,8 +93,8 @@ void Engine::start_ws_loop() {
   const auto loop = std::make_shared<EngineLoop>();
   WS_LOOP.store(loop);
   const auto report = [this](std::exception_ptr failure) { log_task_failure(failure); };
-  asio::co_spawn(loop->context, _mutation_worker(*loop), report);
-  asio::co_spawn(loop->context, ws_main(*loop), report);
+  asio::co_spawn(loop->context, _mutation_worker(loop.get()), report);
+  asio::co_spawn(loop->context, ws_main(loop.get()), report);
   loop->context.run();
   // Work left on the stopped loop (handlers of dropped connections) is discarded with it.
   loop->closed = true;
@@ -113,7 +113,7 @@ void Engine::on_app_close() {
   }
 }
 
-asio::awaitable<void> Engine::ws_main(EngineLoop& loop) {
+asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
   try {
     const WsServerOptions options{HOST,
                                   config_.port,
@@ -121,12 +121,12 @@ asio::awaitable<void> Engine::ws_main(EngineLoop& loop) {
                                   config_.intervals.ping_interval,
                                   config_.intervals.pong_timeout,
                                   config_.intervals.handshake_timeout};
-    loop.WEBSERVER = WsServer::listen(
-        loop.context.get_executor(), options,
-        [this, &loop](std::shared_ptr<WsConnection> connection) {
-          return ws_handler(loop, std::move(connection));
+    loop->WEBSERVER = WsServer::listen(
+        loop->context.get_executor(), options,
+        [this, loop](std::shared_ptr<WsConnection> connection) {
+          return ws_handler(loop, connection);
         });
-    listening_port_ = loop.WEBSERVER->port();
+    listening_port_ = loop->WEBSERVER->port();
     log_.write(LogLevel::info, std::string("WS server listening on ") + HOST + ":" +
                                    std::to_string(listening_port_.load()));
   } catch (const std::exception& error) {
@@ -134,37 +134,40 @@ asio::awaitable<void> Engine::ws_main(EngineLoop& loop) {
     log_.write(LogLevel::error, std::string("WS task crashed: ") + error.what());
   }
 
-  co_await loop.STOP_EVENT.wait();
+  co_await loop->STOP_EVENT.wait();
 
-  if (loop.WEBSERVER) loop.WEBSERVER->close();
+  if (loop->WEBSERVER) loop->WEBSERVER->close();
   co_await close_connections(loop);
-  loop.MUTATION_QUEUE.close();
-  co_await loop.worker_finished.wait();
-  loop.context.stop();
+  loop->MUTATION_QUEUE.close();
+  co_await loop->worker_finished.wait();
+  loop->context.stop();
 }
 
-asio::awaitable<void> Engine::close_connections(EngineLoop& loop) {
-  const auto open = loop.WS_CONNECTIONS;
+asio::awaitable<void> Engine::close_connections(EngineLoop* loop) {
+  const auto open = loop->WS_CONNECTIONS;
   if (open.empty()) co_return;
   auto remaining = std::make_shared<std::size_t>(open.size());
-  LoopEvent all_closed(loop.context.get_executor());
+  const auto all_closed = std::make_shared<LoopEvent>(loop->context.get_executor());
   for (const auto& connection : open) {
     asio::co_spawn(
-        loop.context,
+        loop->context,
         connection->close(1001, "Server shutdown", config_.intervals.shutdown_close_timeout),
-        [remaining, &all_closed](std::exception_ptr) {
-          if (--*remaining == 0) all_closed.set();
+        [remaining, all_closed](std::exception_ptr) {
+          if (--*remaining == 0) all_closed->set();
         });
   }
-  co_await all_closed.wait();
+  co_await all_closed->wait();
 }
 
-asio::awaitable<void> Engine::ws_handler(EngineLoop& loop, std::shared_ptr<WsConnection> connection) {
-  loop.WS_CONNECTIONS.push_back(connection);
-  while (co_await connection->read_text()) {
+asio::awaitable<void> Engine::ws_handler(EngineLoop* loop, std::shared_ptr<WsConnection> connection) {
+  loop->WS_CONNECTIONS.push_back(connection);
+  // No co_await inside a loop condition: GCC 12 miscompiles that form.
+  for (;;) {
+    const std::optional<std::string> message = co_await connection->read_text();
+    if (!message) break;
     // Messages are answered once the extension channel is in place.
   }
-  std::erase(loop.WS_CONNECTIONS, connection);
+  std::erase(loop->WS_CONNECTIONS, connection);
 }
 
 }  // namespace server

@@ -102,11 +102,12 @@ class Engine {
   const std::string ENGINE_VERSION;
 
  private:
-  // Coroutines on the loop take the loop by reference: it outlives them (WS_LOOP keeps it).
-  asio::awaitable<void> ws_main(EngineLoop& loop);
-  asio::awaitable<void> ws_handler(EngineLoop& loop, std::shared_ptr<WsConnection> connection);
-  asio::awaitable<void> close_connections(EngineLoop& loop);
-  asio::awaitable<void> _mutation_worker(EngineLoop& loop);
+  // Coroutines on the loop take it by address: it outlives them (WS_LOOP keeps it), and a
+  // coroutine's reference parameter is not safe to capture in lambdas.
+  asio::awaitable<void> ws_main(EngineLoop* loop);
+  asio::awaitable<void> ws_handler(EngineLoop* loop, std::shared_ptr<WsConnection> connection);
+  asio::awaitable<void> close_connections(EngineLoop* loop);
+  asio::awaitable<void> _mutation_worker(EngineLoop* loop);
   void apply_queued(const MutationRequest& request);
   void _sync_fallback(const std::string& description, const Mutator& mutator,
                       const std::string& tag);

@@ -118,13 +118,16 @@ void Engine::apply_queued(const MutationRequest& request) {
   _notify("vault_changed");
 }
 
-asio::awaitable<void> Engine::_mutation_worker(EngineLoop& loop) {
-  while (auto request = co_await loop.MUTATION_QUEUE.pop()) {
+asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
+  // No co_await inside a loop condition: GCC 12 miscompiles that form.
+  for (;;) {
+    std::optional<MutationRequest> request = co_await loop->MUTATION_QUEUE.pop();
+    if (!request) break;
     // A caller that gave up waiting for the hand-over has applied the request itself.
     if (request->ticket && !request->ticket->claim_for_worker()) continue;
     apply_queued(*request);
   }
-  loop.worker_finished.set();
+  loop->worker_finished.set();
 }
 
 }  // namespace server

@@ -181,7 +181,9 @@ class BeastServer final : public WsServer {
     if (error || !websocket::is_upgrade(request)) co_return;
     stream.expires_never();
     auto connection = std::make_shared<BeastConnection>(std::move(stream), options);
-    if (!co_await connection->accept(request)) co_return;
+    // The result is taken apart from the condition: GCC 12 miscompiles co_await inside one.
+    const bool accepted = co_await connection->accept(request);
+    if (!accepted) co_return;
     asio::co_spawn(connection->executor(), connection->keep_alive(connection), asio::detached);
     try {
       co_await handler(connection);
