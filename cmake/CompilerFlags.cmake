@@ -13,4 +13,9 @@ if(TALVANE_SANITIZE)
   target_compile_options(talvane_flags INTERFACE -fsanitize=${TALVANE_SANITIZE} -fno-omit-frame-pointer
                                                  -fno-sanitize-recover=all)
   target_link_options(talvane_flags INTERFACE -fsanitize=${TALVANE_SANITIZE})
+  if(TALVANE_SANITIZE MATCHES "thread")
+    # ThreadSanitizer does not model memory fences. Asio's fenced blocks only order memory around
+    # handler calls, which the scheduler's own mutex orders as well.
+    target_compile_definitions(talvane_flags INTERFACE BOOST_ASIO_DISABLE_FENCED_BLOCK)
+  endif()
 endif()

@@ -11,10 +11,13 @@
 namespace server {
 namespace {
 
-bool developer_logging(const corvane::EnvLookup& env) { return env("TALVANE_DEV_LOGGING") == "1"; }
+bool developer_logging(const corvane::EnvLookup& env) {
+  return env("TALVANE_DEV_LOGGING") == "1";
+}
 
 std::string confirm_ui_from(const corvane::EnvLookup& env) {
-  const std::string value = corvane::to_lower(corvane::trim(env("TALVANE_CONFIRM_UI").value_or("")));
+  const std::string value =
+      corvane::to_lower(corvane::trim(env("TALVANE_CONFIRM_UI").value_or("")));
   return value == "desktop" ? "desktop" : "browser";
 }
 
@@ -46,7 +49,8 @@ Engine::Engine(EngineConfig config)
 Engine::~Engine() = default;
 
 Json Engine::engine_info() const {
-  return Json{{"api_version", ENGINE_API_VERSION}, {"semver", ENGINE_VERSION}, {"channel", BUILD_CHANNEL}};
+  return Json{
+      {"api_version", ENGINE_API_VERSION}, {"semver", ENGINE_VERSION}, {"channel", BUILD_CHANNEL}};
 }
 
 void Engine::set_notify_hook(NotifyHook hook) {
@@ -69,7 +73,9 @@ void Engine::_notify(const std::string& evt, const Json& payload) const {
   }
 }
 
-void Engine::_safe_log(std::string_view message) const { log_.write(LogLevel::debug, message); }
+void Engine::_safe_log(std::string_view message) const {
+  log_.write(LogLevel::debug, message);
+}
 
 void Engine::log_task_failure(std::exception_ptr failure) const {
   if (!failure) return;
@@ -121,11 +127,10 @@ asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
                                   config_.intervals.ping_interval,
                                   config_.intervals.pong_timeout,
                                   config_.intervals.handshake_timeout};
-    loop->WEBSERVER = WsServer::listen(
-        loop->context.get_executor(), options,
-        [this, loop](std::shared_ptr<WsConnection> connection) {
-          return ws_handler(loop, connection);
-        });
+    loop->WEBSERVER = WsServer::listen(loop->context.get_executor(), options,
+                                       [this, loop](std::shared_ptr<WsConnection> connection) {
+                                         return ws_handler(loop, connection);
+                                       });
     listening_port_ = loop->WEBSERVER->port();
     log_.write(LogLevel::info, std::string("WS server listening on ") + HOST + ":" +
                                    std::to_string(listening_port_.load()));
@@ -159,7 +164,8 @@ asio::awaitable<void> Engine::close_connections(EngineLoop* loop) {
   co_await all_closed->wait();
 }
 
-asio::awaitable<void> Engine::ws_handler(EngineLoop* loop, std::shared_ptr<WsConnection> connection) {
+asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
+                                         std::shared_ptr<WsConnection> connection) {
   loop->WS_CONNECTIONS.push_back(connection);
   // No co_await inside a loop condition: GCC 12 miscompiles that form.
   for (;;) {

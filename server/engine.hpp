@@ -17,6 +17,7 @@
 #include "corvane/vaultio.hpp"
 #include "server/engine_log.hpp"
 #include "server/mutation_request.hpp"
+#include "server/shared_slot.hpp"
 #include "server/ws_server.hpp"
 
 namespace server {
@@ -94,10 +95,10 @@ class Engine {
   // State shared with the host. VAULT is read and replaced only while VAULT_LOCK is held.
   std::recursive_mutex VAULT_LOCK;
   std::optional<Json> VAULT;
-  std::atomic<std::shared_ptr<const corvane::Secrets>> SECRETS;
-  std::atomic<std::shared_ptr<const NotifyHook>> UI_NOTIFY_HOOK;
+  SharedSlot<const corvane::Secrets> SECRETS;
+  SharedSlot<const NotifyHook> UI_NOTIFY_HOOK;
   // The current or last loop; after a stop it refers to a closed loop.
-  std::atomic<std::shared_ptr<EngineLoop>> WS_LOOP;
+  SharedSlot<EngineLoop> WS_LOOP;
   const std::string CAPTURE_CONFIRM_UI;
   const std::string ENGINE_VERSION;
 

@@ -80,8 +80,9 @@ class BeastConnection final : public WsConnection,
     timeouts.keep_alive_pings = false;
     ws_.set_option(timeouts);
     error_code error;
-    co_await ws_.async_close(websocket::close_reason(static_cast<websocket::close_code>(code), reason),
-                             asio::redirect_error(asio::use_awaitable, error));
+    co_await ws_.async_close(
+        websocket::close_reason(static_cast<websocket::close_code>(code), reason),
+        asio::redirect_error(asio::use_awaitable, error));
     end();
   }
 
@@ -143,7 +144,8 @@ class BeastConnection final : public WsConnection,
 
 class BeastServer final : public WsServer {
  public:
-  BeastServer(const asio::any_io_executor& executor, const WsServerOptions& options, Handler handler)
+  BeastServer(const asio::any_io_executor& executor, const WsServerOptions& options,
+              Handler handler)
       : acceptor_(executor), options_(options), handler_(std::move(handler)) {
     const tcp::endpoint endpoint(asio::ip::make_address(options.address), options.port);
     acceptor_.open(endpoint.protocol());
@@ -164,20 +166,23 @@ class BeastServer final : public WsServer {
   asio::awaitable<void> accept_loop() {
     while (acceptor_.is_open()) {
       error_code error;
-      tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, error));
+      tcp::socket socket =
+          co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) continue;
       asio::co_spawn(acceptor_.get_executor(), session(std::move(socket), options_, handler_),
                      asio::detached);
     }
   }
 
-  static asio::awaitable<void> session(tcp::socket socket, WsServerOptions options, Handler handler) {
+  static asio::awaitable<void> session(tcp::socket socket, WsServerOptions options,
+                                       Handler handler) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     http::request<http::string_body> request;
     error_code error;
     stream.expires_after(options.handshake_timeout);
-    co_await http::async_read(stream, buffer, request, asio::redirect_error(asio::use_awaitable, error));
+    co_await http::async_read(stream, buffer, request,
+                              asio::redirect_error(asio::use_awaitable, error));
     if (error || !websocket::is_upgrade(request)) co_return;
     stream.expires_never();
     auto connection = std::make_shared<BeastConnection>(std::move(stream), options);

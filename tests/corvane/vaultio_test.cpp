@@ -212,7 +212,8 @@ TEST_F(VaultIOTest, ShiftedEntriesAreRepairedAndSavedAtOnce) {
 
 TEST_F(VaultIOTest, Version1FileIsSavedBackAsVersion2) {
   const Json document = document_with_entry("alice");
-  write_image(vault_file(), test_support::version1_image(kKey, to_json_text(document, kPayloadForm)));
+  write_image(vault_file(),
+              test_support::version1_image(kKey, to_json_text(document, kPayloadForm)));
 
   Json loaded = io_.load_vault(kKey, true);
   EXPECT_EQ(loaded, document);

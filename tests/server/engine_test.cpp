@@ -5,9 +5,9 @@
 #include <latch>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <gtest/gtest.h>
 
 #include "corvane/file_ops.hpp"
 #include "support/engine_harness.hpp"
@@ -34,7 +34,8 @@ std::vector<std::string> event_names(const std::vector<Json>& events) {
 }
 
 TEST(EngineLoad, InfoAndConfiguration) {
-  EngineHarness harness(Environment{{"TALVANE_ENGINE_VERSION", "2.3.4"}, {"TALVANE_CONFIRM_UI", " Desktop "}});
+  EngineHarness harness(
+      Environment{{"TALVANE_ENGINE_VERSION", "2.3.4"}, {"TALVANE_CONFIRM_UI", " Desktop "}});
   EXPECT_EQ(harness.engine->engine_info(),
             Json({{"api_version", 1}, {"semver", "2.3.4"}, {"channel", "prod"}}));
   EXPECT_EQ(harness.engine->CAPTURE_CONFIRM_UI, "desktop");
@@ -101,9 +102,16 @@ TEST(MutateVault, FailedSaveIsReportedAndTheChangeStaysInMemory) {
   EngineHarness harness;
   // The vault's directory cannot be created: its parent is a file.
   corvane::write_file_synced(harness.temp / "blocker", corvane::Bytes{1}, 0600);
-  corvane::VaultIO blocked(corvane::VaultFiles::in(harness.temp / "blocker" / "data"), harness.clock, {});
-  Engine engine(EngineConfig{harness.store, harness.clock, blocked, 0, {}, corvane::process_env,
-                             [&](const std::string& line) { harness.recorder.on_log(line); }, {}});
+  corvane::VaultIO blocked(corvane::VaultFiles::in(harness.temp / "blocker" / "data"),
+                           harness.clock, {});
+  Engine engine(EngineConfig{harness.store,
+                             harness.clock,
+                             blocked,
+                             0,
+                             {},
+                             corvane::process_env,
+                             [&](const std::string& line) { harness.recorder.on_log(line); },
+                             {}});
   engine.set_notify_hook([&](const Json& e) { harness.recorder.on_event(e); });
   {
     const std::lock_guard lock(engine.VAULT_LOCK);
@@ -112,7 +120,8 @@ TEST(MutateVault, FailedSaveIsReportedAndTheChangeStaysInMemory) {
   engine.mutate_vault("change", append("a"));
   const auto events = harness.recorder.events();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0], Json({{"evt", "vault_save"}, {"status", "failed"}, {"error", "VaultSaveError"}}));
+  EXPECT_EQ(events[0],
+            Json({{"evt", "vault_save"}, {"status", "failed"}, {"error", "VaultSaveError"}}));
   EXPECT_EQ(events[1], Json({{"evt", "vault_changed"}}));
   const std::lock_guard lock(engine.VAULT_LOCK);
   EXPECT_EQ((*engine.VAULT)["applied"], Json::array({"a"}));
@@ -121,8 +130,9 @@ TEST(MutateVault, FailedSaveIsReportedAndTheChangeStaysInMemory) {
 TEST(MutateVault, DirectPathPassesAMutatorFailureOnAfterAnnouncingIt) {
   EngineHarness harness;
   harness.load_empty_vault();
-  EXPECT_THROW(harness.engine->mutate_vault("boom", [](Json&) -> bool { throw std::runtime_error("x"); }),
-               std::runtime_error);
+  EXPECT_THROW(
+      harness.engine->mutate_vault("boom", [](Json&) -> bool { throw std::runtime_error("x"); }),
+      std::runtime_error);
   EXPECT_EQ(event_names(harness.recorder.events()), std::vector<std::string>{"vault_changed"});
 }
 
@@ -131,14 +141,18 @@ TEST(EngineRun, WaitingRequestIsAppliedOnTheLoopAndSaved) {
   harness.load_empty_vault();
   EngineThread running(*harness.engine);
   std::thread::id applied_on;
-  harness.engine->mutate_vault("queued", [&](Json& vault) {
-    applied_on = std::this_thread::get_id();
-    vault["queued"] = true;
-    return true;
-  }, true);
+  harness.engine->mutate_vault(
+      "queued",
+      [&](Json& vault) {
+        applied_on = std::this_thread::get_id();
+        vault["queued"] = true;
+        return true;
+      },
+      true);
   EXPECT_NE(applied_on, std::thread::id());
   EXPECT_NE(applied_on, std::this_thread::get_id());
-  EXPECT_EQ(harness.vault_io.load_vault(*harness.engine->secrets()->vault_key, true)["queued"], true);
+  EXPECT_EQ(harness.vault_io.load_vault(*harness.engine->secrets()->vault_key, true)["queued"],
+            true);
 }
 
 TEST(EngineRun, RequestsFromThreeThreadsAreAppliedOneAtATimeInArrivalOrder) {
@@ -167,11 +181,14 @@ TEST(EngineRun, WaitingRequestOnTheEngineThreadIsAppliedOnceAtOnce) {
   int applications = 0;
   std::latch done(1);
   boost::asio::post(harness.engine->WS_LOOP.load()->context, [&] {
-    harness.engine->mutate_vault("from-handler", [&](Json& vault) {
-      ++applications;
-      vault["h"] = 1;
-      return true;
-    }, true);
+    harness.engine->mutate_vault(
+        "from-handler",
+        [&](Json& vault) {
+          ++applications;
+          vault["h"] = 1;
+          return true;
+        },
+        true);
     done.count_down();
   });
   done.wait();
@@ -231,9 +248,11 @@ TEST(EngineRun, WaitingCallerBehindASlowChangeGivesUpAndTheChangeLandsLater) {
   });
   harness.engine->mutate_vault("behind", append("behind"), true, 0.5);
   opener.join();
-  EXPECT_EQ(harness.recorder.log_lines_containing("mutate_vault 'behind' timed out after 0.50s"), 1u);
+  EXPECT_EQ(harness.recorder.log_lines_containing("mutate_vault 'behind' timed out after 0.50s"),
+            1u);
   slow.release();
-  harness.engine->mutate_vault("sync", [](Json&) { return false; }, true);
+  harness.engine->mutate_vault(
+      "sync", [](Json&) { return false; }, true);
   const std::lock_guard lock(harness.engine->VAULT_LOCK);
   EXPECT_EQ((*harness.engine->VAULT)["applied"], Json::array({"behind"}));
 }
@@ -262,9 +281,7 @@ TEST(EngineRun, StopDiscardsQueuedRequests) {
 TEST(EngineRun, AfterStopRequestsTakeTheDirectPath) {
   EngineHarness harness;
   harness.load_empty_vault();
-  {
-    EngineThread running(*harness.engine);
-  }
+  { EngineThread running(*harness.engine); }
   harness.engine->mutate_vault("late", append("late"), true);
   EXPECT_EQ(harness.recorder.log_lines_containing("(loop-missing)"), 0u);
   const std::lock_guard lock(harness.engine->VAULT_LOCK);
@@ -307,8 +324,8 @@ TEST(EngineRun, ListensOnLoopbackAndLogsIt) {
   EngineHarness harness;
   EngineThread running(*harness.engine);
   ASSERT_TRUE(running.wait_until_listening());
-  EXPECT_EQ(harness.recorder.log_lines_containing(
-                "[INFO] WS server listening on 127.0.0.1:" + std::to_string(harness.engine->listening_port())),
+  EXPECT_EQ(harness.recorder.log_lines_containing("[INFO] WS server listening on 127.0.0.1:" +
+                                                  std::to_string(harness.engine->listening_port())),
             1u);
 }
 

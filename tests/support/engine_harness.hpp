@@ -57,13 +57,18 @@ struct EngineHarness {
                          unsigned short port = 0)
       : env(std::move(environment)) {
     corvane::save_new_install(store, corvane::SecureBytes(32, 0x3c));
-    engine = std::make_unique<server::Engine>(server::EngineConfig{
-        store, clock, vault_io, port, fast_intervals(),
-        [this](const std::string& name) -> std::optional<std::string> {
-          const auto it = env.find(name);
-          return it == env.end() ? std::nullopt : std::optional(it->second);
-        },
-        [this](const std::string& line) { recorder.on_log(line); }, {}});
+    engine = std::make_unique<server::Engine>(
+        server::EngineConfig{store,
+                             clock,
+                             vault_io,
+                             port,
+                             fast_intervals(),
+                             [this](const std::string& name) -> std::optional<std::string> {
+                               const auto it = env.find(name);
+                               return it == env.end() ? std::nullopt : std::optional(it->second);
+                             },
+                             [this](const std::string& line) { recorder.on_log(line); },
+                             {}});
     engine->set_notify_hook([this](const corvane::Json& event) { recorder.on_event(event); });
   }
 
@@ -90,7 +95,8 @@ struct EngineHarness {
 // Runs start_ws_loop on a thread of its own and stops it when the test ends.
 class EngineThread {
  public:
-  explicit EngineThread(server::Engine& engine) : engine_(engine), thread_([&] { engine_.start_ws_loop(); }) {
+  explicit EngineThread(server::Engine& engine)
+      : engine_(engine), thread_([&] { engine_.start_ws_loop(); }) {
     wait_for([this] {
       const auto loop = engine_.WS_LOOP.load();
       return loop && !loop->closed;
@@ -107,7 +113,9 @@ class EngineThread {
     }
     return condition();
   }
-  bool wait_until_listening() { return wait_for([this] { return engine_.listening_port() != 0; }); }
+  bool wait_until_listening() {
+    return wait_for([this] { return engine_.listening_port() != 0; });
+  }
   void stop() {
     if (!thread_.joinable()) return;
     engine_.on_app_close();
