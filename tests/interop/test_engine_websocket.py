@@ -91,8 +91,9 @@ class EngineWebSocket(unittest.TestCase):
 
         async def scenario():
             async with websockets.connect(f"ws://127.0.0.1:{engine.port}", max_size=None) as ws:
-                await ws.send("x" * 1_000_001)
+                # The server may close while the message is still going out.
                 with self.assertRaises(websockets.ConnectionClosed):
+                    await ws.send("x" * 1_000_001)
                     await asyncio.wait_for(ws.recv(), 5)
                 return ws.close_code
 
