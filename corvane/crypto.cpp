@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 namespace corvane {
@@ -91,6 +93,20 @@ SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, B
     throw InvalidTag();
   }
   return plaintext;
+}
+
+std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data) {
+  std::array<std::uint8_t, 32> mac{};
+  unsigned int size = 0;
+  if (HMAC(EVP_sha256(), key.data(), as_length(key.size()), data.data(), data.size(), mac.data(),
+           &size) == nullptr) {
+    throw std::runtime_error("HMAC-SHA256 failed");
+  }
+  return mac;
+}
+
+bool equal_in_constant_time(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 void zeroize(std::span<std::uint8_t> buffer) noexcept {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "corvane/secure_bytes.hpp"
 
@@ -41,6 +44,11 @@ SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, B
 
 // Overwrites every byte of the buffer with zero; clears only this buffer, not copies elsewhere.
 void zeroize(std::span<std::uint8_t> buffer) noexcept;
+
+// HMAC-SHA256 of `data` under `key`.
+std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data);
+// Compares in time that depends only on the length, not on where the texts differ.
+bool equal_in_constant_time(std::string_view a, std::string_view b);
 
 // Bytes from the operating system's cryptographically secure source.
 Bytes random_bytes(std::size_t count);

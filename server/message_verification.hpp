@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "corvane/json_text.hpp"
+#include "corvane/secrets_record.hpp"
+
+namespace server {
+
+inline constexpr std::int64_t MAX_SKEW = 120;
+
+// An accepted message: the object without "sig", and the counter it carried.
+struct AcceptedMessage {
+  corvane::Json message;
+  std::int64_t counter = 0;
+};
+
+// A rejected message: the breadcrumb that says why ("verify: token mismatch", ...).
+struct RejectedMessage {
+  std::string breadcrumb;
+};
+
+// The checks every signed message passes, in order: a message key exists; the envelope fields
+// read; none is missing; the token matches; the timestamp lies within MAX_SKEW of `now`; the
+// counter rises above `last_counter`; the HMAC-SHA256 of the canonical form of the received
+// text equals `sig` (compared in constant time). Changes nothing: the caller stores the counter.
+std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
+    const corvane::Json& message, std::string_view received_text, const corvane::Secrets& secrets,
+    std::int64_t now, std::int64_t last_counter);
+
+}  // namespace server
