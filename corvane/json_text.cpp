@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -250,6 +251,36 @@ std::string to_json_text(const Json& value, const JsonTextOptions& options) {
   std::string out;
   append_json_text(out, value, options);
   return out;
+}
+
+std::optional<std::int64_t> as_integer(const Json& value) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  if (value.is_number_unsigned()) {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), kMax));
+  }
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number_float()) {
+    const double truncated = std::trunc(value.get<double>());
+    if (!std::isfinite(truncated)) return std::nullopt;
+    if (truncated >= static_cast<double>(kMax)) return kMax;
+    if (truncated <= static_cast<double>(kMin)) return kMin;
+    return static_cast<std::int64_t>(truncated);
+  }
+  if (!value.is_string()) return std::nullopt;
+  std::string_view text = trim_view(value.get_ref<const std::string&>());
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::int64_t magnitude = 0;
+  for (const char digit : text) {
+    if (magnitude > (kMax - (digit - '0')) / 10) return negative ? kMin : kMax;
+    magnitude = magnitude * 10 + (digit - '0');
+  }
+  return negative ? -magnitude : magnitude;
 }
 
 bool truthy(const Json& value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,11 @@ std::string as_text(const Json* value);
 inline std::string as_text(const Json& value) {
   return as_text(&value);
 }
+
+// A value "converted to an integer" as Python's int() would: false/true are 0/1, a number is cut
+// toward zero, a string must hold a decimal integer (sign and surrounding blanks allowed);
+// anything else gives nullopt. Values beyond 64 bits saturate.
+std::optional<std::int64_t> as_integer(const Json& value);
 
 // Python's truth value of a JSON value: null, false, zero and empty containers are false.
 bool truthy(const Json& value);

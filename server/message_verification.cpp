@@ -1,11 +1,8 @@
 #include "server/message_verification.hpp"
 
-#include <cmath>
-#include <limits>
 #include <optional>
 
 #include "corvane/crypto.hpp"
-#include "corvane/unicode_text.hpp"
 #include "server/canonical_json.hpp"
 
 namespace server {
@@ -15,36 +12,12 @@ RejectedMessage reject(const char* why) {
   return RejectedMessage{why};
 }
 
-// An envelope number: absent or null is 0, a number is cut toward zero, a string of decimal
-// digits (optionally signed, surrounding blanks allowed) is its value; anything else fails.
+// An envelope number: absent or null is 0, otherwise converted as an integer (a fraction is cut,
+// a string of decimal digits counts as its value); nullopt when it cannot be.
 std::optional<std::int64_t> envelope_integer(const corvane::Json& message, const char* name) {
-  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   const auto it = message.find(name);
   if (it == message.end() || it->is_null()) return 0;
-  if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-  if (it->is_number_unsigned()) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), kMax));
-  }
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  if (it->is_number_float()) {
-    const double value = std::trunc(it->get<double>());
-    if (value >= static_cast<double>(kMax)) return kMax;
-    if (value <= static_cast<double>(kMin)) return kMin;
-    return static_cast<std::int64_t>(value);
-  }
-  if (!it->is_string()) return std::nullopt;
-  std::string text = corvane::trim(it->get<std::string>());
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.erase(0, 1);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-    return std::nullopt;
-  std::int64_t value = 0;
-  for (const char digit : text) {
-    if (value > (kMax - (digit - '0')) / 10) return negative ? kMin : kMax;
-    value = value * 10 + (digit - '0');
-  }
-  return negative ? -value : value;
+  return corvane::as_integer(*it);
 }
 
 std::string member_text(const corvane::Json& message, const char* name) {

@@ -1,12 +1,7 @@
 #include "server/vault_settings.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <optional>
-
-#include "corvane/unicode_text.hpp"
 
 namespace server {
 namespace {
@@ -29,41 +24,6 @@ const Json* stored_setting(Json& vault, const char* name) {
   if (settings == vault.end() || !settings->is_object()) return nullptr;
   const auto it = settings->find(name);
   return it == settings->end() ? nullptr : &*it;
-}
-
-// Integer conversion as the settings use it: numbers are truncated toward zero, a string must
-// hold a whole decimal number (surrounding blanks allowed); anything else fails. Values beyond the
-// 64-bit range saturate, which the clamp afterwards makes harmless.
-std::optional<std::int64_t> to_integer(const Json& value) {
-  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned()) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), kMax));
-  }
-  if (value.is_number_float()) {
-    const double d = std::trunc(value.get<double>());
-    if (!std::isfinite(d)) return std::nullopt;
-    if (d >= static_cast<double>(kMax)) return kMax;
-    if (d <= static_cast<double>(kMin)) return kMin;
-    return static_cast<std::int64_t>(d);
-  }
-  if (!value.is_string()) return std::nullopt;
-  std::string text = corvane::trim(value.get<std::string>());
-  if (!text.empty() && text.front() == '+') text.erase(0, 1);
-  const bool negative = !text.empty() && text.front() == '-';
-  std::string_view digits(text);
-  if (negative) digits.remove_prefix(1);
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::int64_t magnitude = 0;
-  if (std::from_chars(digits.data(), digits.data() + digits.size(), magnitude).ec != std::errc()) {
-    return negative ? kMin : kMax;
-  }
-  return negative ? -magnitude : magnitude;
 }
 
 std::int64_t clamp_font_size(std::int64_t size) {
@@ -108,16 +68,16 @@ bool _mut_set_capture_confirm(Json& vault, bool required) {
 std::int64_t _get_ui_font_size(Json& vault, std::int64_t fallback) {
   const Json* stored = stored_setting(vault, "ui_font_size");
   std::optional<std::int64_t> size;
-  if (stored != nullptr && !stored->is_null()) size = to_integer(*stored);
+  if (stored != nullptr && !stored->is_null()) size = corvane::as_integer(*stored);
   return clamp_font_size(size.value_or(fallback));
 }
 
 bool _mut_set_ui_font_size(Json& vault, const Json& size, std::int64_t fallback) {
   const Json* stored = stored_setting(vault, "ui_font_size");
-  std::optional<std::int64_t> wanted = to_integer(size);
+  std::optional<std::int64_t> wanted = corvane::as_integer(size);
   if (!wanted) {
     const bool stored_is_integer = stored != nullptr && stored->is_number_integer();
-    wanted = stored_is_integer ? to_integer(*stored).value() : fallback;
+    wanted = stored_is_integer ? corvane::as_integer(*stored).value() : fallback;
   }
   const std::int64_t clamped = clamp_font_size(*wanted);
   if (stored != nullptr && *stored == Json(clamped)) return false;
