@@ -16,7 +16,7 @@ Bytes from_hex(std::string_view hex) {
   return bytes;
 }
 
-// Known answers from the GCM specification (McGrew and Viega), test cases 14 and 16, whose
+// Known answers from McGrew and Viega's definition of GCM, test cases 14 and 16, whose
 // ciphertexts carry the tag appended as this module stores them.
 struct KnownAnswer {
   const char* name;
