@@ -86,6 +86,7 @@ class BeastConnection final : public WsConnection,
     end();
   }
 
+  // `self` keeps the connection alive for as long as its keep-alive runs.
   asio::awaitable<void> keep_alive(std::shared_ptr<BeastConnection> self) {
     while (!ended_) {
       error_code error;
