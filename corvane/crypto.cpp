@@ -95,6 +95,15 @@ SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, B
   return plaintext;
 }
 
+std::array<std::uint8_t, 32> sha256(ByteView data) {
+  std::array<std::uint8_t, 32> digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
+  return digest;
+}
+
 std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data) {
   std::array<std::uint8_t, 32> mac{};
   unsigned int size = 0;

@@ -45,6 +45,7 @@ SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, B
 // Overwrites every byte of the buffer with zero; clears only this buffer, not copies elsewhere.
 void zeroize(std::span<std::uint8_t> buffer) noexcept;
 
+std::array<std::uint8_t, 32> sha256(ByteView data);
 // HMAC-SHA256 of `data` under `key`.
 std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data);
 // Compares in time that depends only on the length, not on where the texts differ.

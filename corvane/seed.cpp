@@ -24,15 +24,6 @@ bool allowed_word_count(std::size_t words) {
   return words >= 12 && words <= 24 && words % 3 == 0;
 }
 
-std::array<std::uint8_t, 32> sha256(ByteView data) {
-  std::array<std::uint8_t, 32> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
-    throw std::runtime_error("SHA-256 failed");
-  }
-  return digest;
-}
-
 bool bit_at(ByteView bytes, std::size_t index) {
   return (bytes[index / 8] >> (7 - index % 8)) & 1;
 }

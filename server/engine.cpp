@@ -7,6 +7,7 @@
 #include "corvane/unicode_text.hpp"
 #include "server/engine_loop.hpp"
 #include "server/failure_names.hpp"
+#include "server/run_all.hpp"
 
 namespace server {
 namespace {
@@ -34,6 +35,12 @@ class StartedGuard {
   std::mutex& lock_;
   bool& started_;
 };
+
+// The closing handshake keeps its connection alive even if the handler lets go of it meanwhile.
+asio::awaitable<void> close_holding(std::shared_ptr<WsConnection> connection,
+                                    std::chrono::milliseconds timeout) {
+  co_await connection->close(1001, "Server shutdown", timeout);
+}
 
 }  // namespace
 
@@ -93,6 +100,7 @@ void Engine::start_ws_loop() {
     const std::lock_guard guard(_WS_START_LOCK);
     if (_WS_STARTED) return;
     _WS_STARTED = true;
+    _auto_enable_pairing_on_first_run();
   }
   const StartedGuard clear_started(_WS_START_LOCK, _WS_STARTED);
 
@@ -149,31 +157,11 @@ asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
 }
 
 asio::awaitable<void> Engine::close_connections(EngineLoop* loop) {
-  const auto open = loop->WS_CONNECTIONS;
-  if (open.empty()) co_return;
-  auto remaining = std::make_shared<std::size_t>(open.size());
-  const auto all_closed = std::make_shared<LoopEvent>(loop->context.get_executor());
-  for (const auto& connection : open) {
-    asio::co_spawn(
-        loop->context,
-        connection->close(1001, "Server shutdown", config_.intervals.shutdown_close_timeout),
-        [remaining, all_closed](std::exception_ptr) {
-          if (--*remaining == 0) all_closed->set();
-        });
+  std::vector<asio::awaitable<void>> closes;
+  for (const auto& connection : loop->WS_CONNECTIONS) {
+    closes.push_back(close_holding(connection, config_.intervals.shutdown_close_timeout));
   }
-  co_await all_closed->wait();
-}
-
-asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
-                                         std::shared_ptr<WsConnection> connection) {
-  loop->WS_CONNECTIONS.push_back(connection);
-  // No co_await inside a loop condition: GCC 12 miscompiles that form.
-  for (;;) {
-    const std::optional<std::string> message = co_await connection->read_text();
-    if (!message) break;
-    // Messages are answered once the extension channel is in place.
-  }
-  std::erase(loop->WS_CONNECTIONS, connection);
+  co_await run_all(loop->context, std::move(closes));
 }
 
 }  // namespace server

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@
 #include "corvane/vaultio.hpp"
 #include "server/engine_log.hpp"
 #include "server/mutation_request.hpp"
+#include "server/pairing.hpp"
 #include "server/shared_slot.hpp"
+#include "server/site_index.hpp"
+#include "server/vault_slot.hpp"
 #include "server/ws_server.hpp"
 
 namespace server {
@@ -29,6 +33,8 @@ inline constexpr const char* HOST = "127.0.0.1";
 inline constexpr unsigned short PORT = 8765;
 inline constexpr std::size_t MAX_MESSAGE_BYTES = 1'000'000;
 inline constexpr const char* BUILD_CHANNEL = "prod";
+inline constexpr std::size_t MAX_CONN = 4;
+inline constexpr double IDLE_VALID_TIMEOUT_SEC = 180.0;
 
 using NotifyHook = std::function<void(const Json& event)>;
 // Starts a program without waiting for it; the argument list is passed as it is, never through
@@ -41,6 +47,8 @@ struct EngineIntervals {
   std::chrono::milliseconds handshake_timeout = std::chrono::seconds(10);
   // How long the shutdown waits for each peer to answer its close.
   std::chrono::milliseconds shutdown_close_timeout = std::chrono::milliseconds(500);
+  // How often each connection's idle watchdog compares the clock with its last valid message.
+  std::chrono::milliseconds idle_check_interval = std::chrono::seconds(5);
 };
 
 // What the engine is given by its host: nothing reaches around these.
@@ -56,6 +64,17 @@ struct EngineConfig {
 };
 
 struct EngineLoop;
+
+// What an action of the extension produces: the reply to its connection and the engine event
+// raised once the reply has gone out; either may be absent.
+struct ProtocolEvent {
+  std::string name;
+  Json payload;
+};
+struct ProtocolOutcome {
+  std::optional<Json> reply;
+  std::optional<ProtocolEvent> event;
+};
 
 // The engine: device secrets, the live vault document with its lock, the event loop with the
 // WebSocket server and the mutation worker, and the hook that reports engine events. One per
@@ -86,6 +105,19 @@ class Engine {
   // A breadcrumb: DEBUG, only with developer logging on.
   void _safe_log(std::string_view message) const;
 
+  // Pairing. enable_pairing_mode takes what the caller has and converts it to whole seconds
+  // (120 when it cannot, at least 10); from any thread.
+  void enable_pairing_mode(const Json& seconds = PAIRING_WINDOW_DEFAULT_SEC);
+  bool _pairing_mode_active() const;
+  std::set<std::string> _get_pair_allowlist() const;
+  PairDecision _pair_claim_allowed(const WsConnection& connection,
+                                   const std::string& ext_id) const;
+  std::string pairing_blob_b64url() const;
+
+  // Whether the vault holds an entry of the site (a reduced domain) with that username, or any
+  // entry of the site when the username is empty.
+  bool vault_has_entry(const std::string& domain, const std::string& username);
+
   void set_notify_hook(NotifyHook hook);
   std::shared_ptr<const corvane::Secrets> secrets() const { return SECRETS.load(); }
   void replace_secrets(corvane::Secrets secrets);
@@ -94,7 +126,7 @@ class Engine {
 
   // State shared with the host. VAULT is read and replaced only while VAULT_LOCK is held.
   std::recursive_mutex VAULT_LOCK;
-  std::optional<Json> VAULT;
+  VaultSlot VAULT;
   SharedSlot<const corvane::Secrets> SECRETS;
   SharedSlot<const NotifyHook> UI_NOTIFY_HOOK;
   // The current or last loop; after a stop it refers to a closed loop.
@@ -106,8 +138,34 @@ class Engine {
   // Coroutines on the loop take it by address: it outlives them (WS_LOOP keeps it), and a
   // coroutine's reference parameter is not safe to capture in lambdas.
   asio::awaitable<void> ws_main(EngineLoop* loop);
+  // The extension channel (channel.cpp): admission, the frames of one connection, its end.
   asio::awaitable<void> ws_handler(EngineLoop* loop, std::shared_ptr<WsConnection> connection);
+  asio::awaitable<bool> admit(EngineLoop* loop, WsConnection& connection);
+  // False once the connection has been closed for too many invalid frames.
+  asio::awaitable<bool> handle_frame(EngineLoop* loop, WsConnection& connection,
+                                     const std::string& text, bool& ext_ready);
+  asio::awaitable<bool> count_invalid_frame(EngineLoop* loop, WsConnection& connection,
+                                            bool bad_json);
+  void forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnection>& connection);
   asio::awaitable<void> close_connections(EngineLoop* loop);
+  bool _is_ext_connected(const EngineLoop& loop) const;
+  asio::awaitable<void> send_to_all(EngineLoop* loop, const Json& payload);
+  // Writes a message in the message form; false when the connection ended first.
+  asio::awaitable<bool> send_message(WsConnection& connection, const Json& message);
+
+  // Pairing on the loop (pairing.cpp's engine half).
+  void _auto_enable_pairing_on_first_run();
+  asio::awaitable<void> handle_pair_claim(WsConnection& connection, const Json& message);
+  void remember_approved_extension(const std::string& ext_id);
+
+  // The actions of accepted messages (protocol.cpp).
+  asio::awaitable<void> dispatch(WsConnection& connection, const Json& message);
+  ProtocolOutcome respond_to(const Json& message);
+  ProtocolOutcome on_entry_exists(const Json& message);
+  ProtocolOutcome on_peek(const Json& message);
+  ProtocolOutcome on_collections_list(const Json& message);
+  ProtocolOutcome on_collections_create(const Json& message);
+  ProtocolOutcome on_collections_assign(const Json& message);
   asio::awaitable<void> _mutation_worker(EngineLoop* loop);
   void apply_queued(const MutationRequest& request);
   void _sync_fallback(const std::string& description, const Mutator& mutator,
@@ -122,6 +180,10 @@ class Engine {
   std::mutex _WS_START_LOCK;
   bool _WS_STARTED = false;
   std::atomic<unsigned short> listening_port_{0};
+  // The pairing window's end on the monotonic clock; replaced whole from any thread.
+  std::atomic<double> _PAIRING_MODE_UNTIL{0.0};
+  // Entries by site; read and rebuilt under VAULT_LOCK.
+  SiteIndex site_index_;
 };
 
 }  // namespace server

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/invalid_frame_budget.hpp"
 #include "server/loop_event.hpp"
 #include "server/mutation_request.hpp"
 #include "server/ws_server.hpp"
@@ -61,7 +64,11 @@ struct EngineLoop {
   MutationQueue MUTATION_QUEUE{context.get_executor()};
   LoopEvent worker_finished{context.get_executor()};
   std::unique_ptr<WsServer> WEBSERVER;
+  // Admitted connections in admission order, and their state while their handler runs.
   std::vector<std::shared_ptr<WsConnection>> WS_CONNECTIONS;
+  std::unordered_map<const WsConnection*, std::int64_t> CONN_COUNTERS;
+  std::unordered_map<const WsConnection*, InvalidWindow> CONN_INVALID;
+  std::unordered_map<const WsConnection*, double> CONN_LAST_VALID;
   std::atomic<bool> closed{false};
 
   bool runs_on_this_thread() { return context.get_executor().running_in_this_thread(); }

@@ -85,8 +85,11 @@ void Engine::_sync_fallback(const std::string& description, const Mutator& mutat
       _safe_log("mutate_vault '" + description + "' dropped: vault_key missing (" + tag + ")");
     } else {
       try {
-        if (mutator(*VAULT)) save_changed_vault(description, " (" + tag + ")");
+        const bool changed = mutator(*VAULT);
+        VAULT.note_changed();
+        if (changed) save_changed_vault(description, " (" + tag + ")");
       } catch (...) {
+        VAULT.note_changed();  // a failing mutator may have changed part of the document
         mutator_failure = std::current_exception();
       }
     }
@@ -109,6 +112,8 @@ void Engine::apply_queued(const MutationRequest& request) {
       } catch (...) {
         _safe_log("mutation '" + request.description + "' failed: Exception");
       }
+      // Also after a failure: the mutator may have changed part of the document.
+      VAULT.note_changed();
       if (changed && !SECRETS.load()->vault_key) {
         _safe_log("save_vault skipped after '" + request.description + "': vault_key missing");
       } else if (changed) {

@@ -15,6 +15,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "server/handshake_policy.hpp"
+
 namespace server {
 namespace {
 
@@ -28,7 +30,10 @@ class BeastConnection final : public WsConnection,
                               public std::enable_shared_from_this<BeastConnection> {
  public:
   BeastConnection(beast::tcp_stream stream, const WsServerOptions& options)
-      : ws_(std::move(stream)), options_(options), keepalive_(ws_.get_executor()) {
+      : ws_(std::move(stream)),
+        options_(options),
+        keepalive_(ws_.get_executor()),
+        write_progress_(ws_.get_executor(), asio::steady_timer::time_point::max()) {
     error_code ignored;
     peer_ip_ = beast::get_lowest_layer(ws_).socket().remote_endpoint(ignored).address().to_string();
     ws_.read_message_max(options.max_message_bytes);
@@ -43,12 +48,17 @@ class BeastConnection final : public WsConnection,
   }
 
   asio::awaitable<bool> accept(const http::request<http::string_body>& request) {
+    if (const auto origin = request.find(http::field::origin); origin != request.end()) {
+      origin_ = std::string(origin->value());
+    }
     error_code error;
     co_await ws_.async_accept(request, asio::redirect_error(asio::use_awaitable, error));
     co_return !error;
   }
 
   const std::string& peer_ip() const override { return peer_ip_; }
+  const std::string& origin() const override { return origin_; }
+  bool is_open() const override { return !ended_ && !closing_ && ws_.is_open(); }
   asio::any_io_executor executor() { return ws_.get_executor(); }
 
   asio::awaitable<std::optional<std::string>> read_text() override {
@@ -63,17 +73,27 @@ class BeastConnection final : public WsConnection,
     co_return beast::buffers_to_string(buffer.data());
   }
 
-  void send_text(std::string message) override {
-    if (ended_) return;
+  asio::awaitable<bool> send_text(std::string message) override {
+    if (ended_) co_return false;
+    const std::uint64_t number = ++queued_count_;
     outgoing_.push_back(std::move(message));
     if (outgoing_.size() == 1) {
       asio::co_spawn(ws_.get_executor(), write_pending(shared_from_this()), asio::detached);
     }
+    // Each sender waits for its own message, so the queue holds at most one message per sender.
+    while (written_count_ < number && !ended_) {
+      error_code ignored;
+      co_await write_progress_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    }
+    co_return written_count_ >= number;
   }
 
   asio::awaitable<void> close(std::uint16_t code, std::string reason,
                               std::chrono::milliseconds timeout) override {
-    if (ended_) co_return;
+    // One closing handshake at a time: a second request (the idle watchdog racing shutdown)
+    // leaves the first one to finish.
+    if (ended_ || closing_) co_return;
+    closing_ = true;
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = timeout;
     timeouts.idle_timeout = websocket::stream_base::none();
@@ -113,6 +133,7 @@ class BeastConnection final : public WsConnection,
     if (ended_) return;
     ended_ = true;
     keepalive_.cancel();
+    write_progress_.cancel();
     error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).socket().close(ignored);
@@ -130,6 +151,8 @@ class BeastConnection final : public WsConnection,
         break;
       }
       self->outgoing_.pop_front();
+      ++self->written_count_;
+      self->write_progress_.cancel();
     }
     self->outgoing_.clear();
   }
@@ -137,9 +160,15 @@ class BeastConnection final : public WsConnection,
   websocket::stream<beast::tcp_stream> ws_;
   WsServerOptions options_;
   std::string peer_ip_;
+  std::string origin_;
   std::deque<std::string> outgoing_;
+  std::uint64_t queued_count_ = 0;
+  std::uint64_t written_count_ = 0;
   asio::steady_timer keepalive_;
+  // Cancelled after every write (and at the end) to wake the senders; never expires by itself.
+  asio::steady_timer write_progress_;
   bool pong_received_ = false;
+  bool closing_ = false;
   bool ended_ = false;
 };
 
@@ -153,10 +182,11 @@ class BeastServer final : public WsServer {
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
     acceptor_.bind(endpoint);
     acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
     asio::co_spawn(executor, accept_loop(), asio::detached);
   }
 
-  unsigned short port() const override { return acceptor_.local_endpoint().port(); }
+  unsigned short port() const override { return port_; }
 
   void close() override {
     error_code ignored;
@@ -170,13 +200,31 @@ class BeastServer final : public WsServer {
       tcp::socket socket =
           co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) continue;
-      asio::co_spawn(acceptor_.get_executor(), session(std::move(socket), options_, handler_),
-                     asio::detached);
+      asio::co_spawn(acceptor_.get_executor(),
+                     session(std::move(socket), options_, port(), handler_), asio::detached);
     }
   }
 
+  static std::optional<std::string_view> header(const http::request<http::string_body>& request,
+                                                http::field field) {
+    const auto found = request.find(field);
+    if (found == request.end()) return std::nullopt;
+    return std::string_view(found->value().data(), found->value().size());
+  }
+
+  static asio::awaitable<void> refuse(beast::tcp_stream& stream, unsigned version) {
+    http::response<http::string_body> response(http::status::forbidden, version);
+    response.set(http::field::content_type, "text/plain");
+    response.keep_alive(false);
+    response.body() = "Forbidden";
+    response.prepare_payload();
+    error_code ignored;
+    co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ignored));
+    stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  }
+
   static asio::awaitable<void> session(tcp::socket socket, WsServerOptions options,
-                                       Handler handler) {
+                                       unsigned short port, Handler handler) {
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     http::request<http::string_body> request;
@@ -185,6 +233,11 @@ class BeastServer final : public WsServer {
     co_await http::async_read(stream, buffer, request,
                               asio::redirect_error(asio::use_awaitable, error));
     if (error || !websocket::is_upgrade(request)) co_return;
+    if (!handshake_allowed(header(request, http::field::origin),
+                           header(request, http::field::host), port)) {
+      co_await refuse(stream, request.version());
+      co_return;
+    }
     stream.expires_never();
     auto connection = std::make_shared<BeastConnection>(std::move(stream), options);
     // The result is taken apart from the condition: GCC 12 miscompiles co_await inside one.
@@ -200,6 +253,7 @@ class BeastServer final : public WsServer {
   }
 
   tcp::acceptor acceptor_;
+  unsigned short port_ = 0;
   WsServerOptions options_;
   Handler handler_;
 };

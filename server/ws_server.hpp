@@ -31,10 +31,16 @@ class WsConnection {
  public:
   virtual ~WsConnection() = default;
   virtual const std::string& peer_ip() const = 0;
+  // The Origin header of the opening handshake; empty when there was none.
+  virtual const std::string& origin() const = 0;
+  // False once the connection has been closed by either side.
+  virtual bool is_open() const = 0;
   // The next message, or nullopt once the connection has ended.
   virtual asio::awaitable<std::optional<std::string>> read_text() = 0;
-  // Queues a text message; messages go out in order, one write at a time.
-  virtual void send_text(std::string message) = 0;
+  // Sends a text message and completes once it has been written; false when the connection
+  // ended first. Messages go out in the order in which they were given, one write at a time, so
+  // a broadcast may be sent while the connection's own reply is on its way.
+  virtual asio::awaitable<bool> send_text(std::string message) = 0;
   // The closing handshake, given up after `timeout`, after which the connection is dropped.
   virtual asio::awaitable<void> close(std::uint16_t code, std::string reason,
                                       std::chrono::milliseconds timeout) = 0;
@@ -44,7 +50,8 @@ class WsServer {
  public:
   using Handler = std::function<asio::awaitable<void>(std::shared_ptr<WsConnection>)>;
 
-  // Listens at once; throws boost::system::system_error when the address cannot be bound.
+  // Listens at once. Handshakes that handshake_allowed() refuses get HTTP 403 and never reach
+  // the handler. Throws boost::system::system_error when the address cannot be bound.
   static std::unique_ptr<WsServer> listen(const asio::any_io_executor& executor,
                                           const WsServerOptions& options, Handler handler);
   virtual ~WsServer() = default;

@@ -1,0 +1,215 @@
+// What the engine does with an accepted message from the extension, by its action, and the
+// replies it writes. Every reply goes out in the message form with its keys in the order the
+// extension expects. The actions are plain functions that return the reply and the event; only
+// the sending is a loop task.
+#include <algorithm>
+#include <utility>
+
+#include "corvane/unicode_text.hpp"
+#include "corvane/vault_document.hpp"
+#include "server/collections.hpp"
+#include "server/engine.hpp"
+#include "server/engine_loop.hpp"
+#include "server/entry_mutators.hpp"
+#include "server/record_id.hpp"
+#include "server/site_identity.hpp"
+
+namespace server {
+namespace {
+
+const Json* member(const Json& message, const char* name) {
+  const auto found = message.find(name);
+  return found == message.end() ? nullptr : &*found;
+}
+
+std::string text_of(const Json& message, const char* name) {
+  return corvane::as_text(member(message, name));
+}
+
+std::string entry_text(const Json& entry, const char* name) {
+  return corvane::as_text(member(entry, name));
+}
+
+}  // namespace
+
+asio::awaitable<void> Engine::dispatch(WsConnection& connection, const Json& message) {
+  const ProtocolOutcome outcome = respond_to(message);
+  if (outcome.reply) {
+    const bool sent = co_await send_message(connection, *outcome.reply);
+    if (!sent) co_return;
+  }
+  if (outcome.event) _notify(outcome.event->name, outcome.event->payload);
+}
+
+ProtocolOutcome Engine::respond_to(const Json& message) {
+  const Json* action = member(message, "action");
+  if (action == nullptr || !action->is_string()) return {};
+  const std::string& name = action->get_ref<const std::string&>();
+  // "ping" needs nothing beyond its acceptance, which has kept the connection alive.
+  if (name == "entry_exists") return on_entry_exists(message);
+  if (name == "peek") return on_peek(message);
+  if (name == "collections_list") return on_collections_list(message);
+  if (name == "collections_create") return on_collections_create(message);
+  if (name == "collections_assign") return on_collections_assign(message);
+  return {};
+}
+
+bool Engine::vault_has_entry(const std::string& domain, const std::string& username) {
+  const std::string site = _norm(domain);
+  if (site.empty()) return false;
+  const std::string wanted = _norm(username);
+  const std::lock_guard lock(VAULT_LOCK);
+  const std::vector<std::size_t>& positions = site_index_.entries_of(VAULT, site);
+  if (positions.empty()) return false;
+  if (wanted.empty()) return true;
+  const Json& entries = std::as_const(*VAULT).at("entries");
+  return std::any_of(positions.begin(), positions.end(), [&](std::size_t position) {
+    return _norm(member(entries[position], "username")) == wanted;
+  });
+}
+
+ProtocolOutcome Engine::on_entry_exists(const Json& message) {
+  const std::string domain = _safe_etld1(member(message, "domain"));
+  const std::string username = text_of(message, "username");
+  const bool exists = !domain.empty() && vault_has_entry(domain, username);
+  const Json* req_id = member(message, "req_id");
+  return {Json{{"action", "entry_exists_result"},
+               {"req_id", req_id ? *req_id : Json(nullptr)},
+               {"domain", domain},
+               {"username", username},
+               {"exists", exists}},
+          std::nullopt};
+}
+
+ProtocolOutcome Engine::on_peek(const Json& message) {
+  const std::string domain = _safe_etld1(member(message, "domain"));
+  const std::string req_id = text_of(message, "req_id");
+  Json items = Json::array();
+  if (domain.empty()) {
+    return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", items}},
+            ProtocolEvent{"peek", {{"status", "drop-bad-domain"}, {"domain", ""}, {"count", 0}}}};
+  }
+  try {
+    const std::lock_guard lock(VAULT_LOCK);
+    const std::vector<std::size_t>& positions = site_index_.entries_of(VAULT, _norm(domain));
+    if (!positions.empty()) {
+      const Json& entries = std::as_const(*VAULT).at("entries");
+      for (const std::size_t position : positions) {
+        const Json& entry = entries[position];
+        if (entry_text(entry, "password").empty()) continue;
+        const std::string username = entry_text(entry, "username");
+        const std::string display = entry_text(entry, "display_name");
+        items.push_back(Json{{"username", username},
+                             {"display", display.empty() ? domain : display},
+                             {"record_id", _compute_record_id(domain, _norm(username))}});
+      }
+    }
+  } catch (const std::exception&) {
+    // The items gathered so far are the answer.
+  }
+  const std::size_t count = items.size();
+  return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", std::move(items)}},
+          ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}};
+}
+
+ProtocolOutcome Engine::on_collections_list(const Json& message) {
+  const std::string req_id = text_of(message, "req_id");
+  Json items = Json::array();
+  std::string last_cid;
+  {
+    const std::lock_guard lock(VAULT_LOCK);
+    if (VAULT) {
+      for (const Json& collection : _get_collections(*VAULT)) {
+        const std::string id = entry_text(collection, "id");
+        const std::string name = entry_text(collection, "name");
+        items.push_back(Json{{"id", id},
+                             {"name", name.empty() ? "(unnamed)" : name},
+                             {"count", _count_members(*VAULT, id)}});
+      }
+      last_cid = _get_last_cid(*VAULT);
+    }
+  }
+  const std::size_t count = items.size();
+  return {Json{{"action", "collections_list_result"},
+               {"req_id", req_id},
+               {"items", std::move(items)},
+               {"last_cid", last_cid}},
+          ProtocolEvent{"collections", {{"status", "listed"}, {"count", count}}}};
+}
+
+ProtocolOutcome Engine::on_collections_create(const Json& message) {
+  const std::string name = corvane::trim(text_of(message, "name"));
+  const std::string req_id = text_of(message, "req_id");
+  Json collection = Json::object();
+  if (!name.empty()) {
+    const std::int64_t now = corvane::unix_seconds(config_.clock);
+    mutate_vault(
+        "collections-create",
+        [name, now](Json& vault) { return _mut_create_collection(vault, name, now); }, true);
+    {
+      const std::lock_guard lock(VAULT_LOCK);
+      const Json* found = VAULT ? _find_collection_by_name(*VAULT, name) : nullptr;
+      if (found != nullptr) collection = *found;
+    }
+    if (!collection.empty()) {
+      const std::string id = entry_text(collection, "id");
+      mutate_vault(
+          "collections-last", [id](Json& vault) { return _set_last_cid(vault, id); }, true);
+    }
+  }
+  const bool ok = !collection.empty();
+  const std::string id = entry_text(collection, "id");
+  return {Json{{"action", "collections_ack"},
+               {"op", "create"},
+               {"ok", ok},
+               {"collection", collection},
+               {"req_id", req_id}},
+          ProtocolEvent{"collections",
+                        {{"status", ok ? "created" : "create-failed"}, {"name", name}, {"id", id}}}};
+}
+
+ProtocolOutcome Engine::on_collections_assign(const Json& message) {
+  const std::string domain = _safe_etld1(member(message, "domain"));
+  const std::string collection_id = text_of(message, "collection_id");
+  const std::string login_url = text_of(message, "login_url");
+  const std::string req_id = text_of(message, "req_id");
+  Json collection = Json::object();
+  bool ok = false;
+  if (!domain.empty() && !collection_id.empty()) {
+    mutate_vault(
+        "collections-assign-domain",
+        [domain, collection_id](Json& vault) {
+          return _mut_assign_domain_to_collection(vault, domain, collection_id);
+        },
+        true);
+    {
+      const std::lock_guard lock(VAULT_LOCK);
+      const Json* found = VAULT ? _find_collection(*VAULT, collection_id) : nullptr;
+      if (found != nullptr) {
+        collection = *found;
+        ok = true;
+      }
+    }
+    mutate_vault(
+        "collections-last",
+        [collection_id](Json& vault) { return _set_last_cid(vault, collection_id); }, true);
+    if (!login_url.empty()) {
+      mutate_vault(
+          "collections-set-login-url",
+          [domain, login_url](Json& vault) { return _mut_set_login_url(vault, domain, login_url); },
+          true);
+    }
+  }
+  const char* status = domain.empty() ? "assign-drop-bad-domain" : ok ? "assigned" : "assign-failed";
+  return {Json{{"action", "collections_ack"},
+               {"op", "assign"},
+               {"ok", ok},
+               {"domain", domain},
+               {"collection_id", collection_id},
+               {"collection", collection},
+               {"req_id", req_id}},
+          ProtocolEvent{"collections",
+                        {{"status", status}, {"domain", domain}, {"id", collection_id}}}};
+}
+
+}  // namespace server

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "corvane/json_text.hpp"
+
+namespace server {
+
+// The live vault document, or none before it is loaded. Reads and changes happen under
+// VAULT_LOCK. Every replacement bumps the revision, and so does every change the engine applies
+// through a mutator, so views derived from the document (the site index) know when to rebuild.
+// A change made around mutate_vault must call note_changed().
+class VaultSlot {
+ public:
+  VaultSlot& operator=(std::optional<corvane::Json> document) {
+    document_ = std::move(document);
+    ++revision_;
+    return *this;
+  }
+  VaultSlot& operator=(corvane::Json document) { return *this = std::optional(std::move(document)); }
+  void reset() { *this = std::nullopt; }
+
+  bool has_value() const { return document_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+  corvane::Json& operator*() { return *document_; }
+  const corvane::Json& operator*() const { return *document_; }
+  corvane::Json* operator->() { return &*document_; }
+  const corvane::Json* operator->() const { return &*document_; }
+
+  void note_changed() { ++revision_; }
+  std::uint64_t revision() const { return revision_; }
+
+ private:
+  std::optional<corvane::Json> document_;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace server
