@@ -7,33 +7,13 @@ import asyncio
 import base64
 import os
 import socket
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import websockets
 
-HOST_BINARY = os.environ["ENGINE_HOST"]
-
-
-class EngineProcess:
-    def __init__(self, *intervals):
-        self.dir = tempfile.TemporaryDirectory()
-        self.process = subprocess.Popen([HOST_BINARY, self.dir.name, "0", *map(str, intervals)],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        line = self.process.stdout.readline()
-        assert line.startswith("port "), line
-        self.port = int(line.split()[1])
-
-    def stop(self, timeout=10):
-        self.process.stdin.close()
-        self.process.wait(timeout=timeout)
-        self.dir.cleanup()
-        return self.process.returncode
-
+from extension_peer import EngineProcess
 
 def raw_handshake(port):
     """A WebSocket client that completes the handshake and then never reads or answers."""
@@ -73,7 +53,7 @@ class EngineWebSocket(unittest.TestCase):
         silent.close()
 
     def test_silent_peer_is_dropped_by_the_keep_alive(self):
-        engine = EngineProcess(200, 100)
+        engine = EngineProcess("--ping-ms", 200, "--pong-ms", 100)
         silent = raw_handshake(engine.port)
         silent.settimeout(5)
         received = b""

@@ -1,24 +1,27 @@
 #pragma once
 
+#include <atomic>
+
 #include "corvane/clock.hpp"
 
 namespace test_support {
 
-// A clock that moves only when a test moves it.
+// A clock that moves only when a test moves it; safe to move from one thread while the engine
+// reads it on another.
 class ManualClock final : public corvane::Clock {
  public:
   explicit ManualClock(double now = 1'700'000'000.0) : wall_(now) {}
-  double time() const override { return wall_; }
-  double monotonic() const override { return monotonic_; }
+  double time() const override { return wall_.load(); }
+  double monotonic() const override { return monotonic_.load(); }
   void advance(double seconds) {
-    wall_ += seconds;
-    monotonic_ += seconds;
+    wall_ = wall_.load() + seconds;
+    monotonic_ = monotonic_.load() + seconds;
   }
   void set_wall(double now) { wall_ = now; }
 
  private:
-  double wall_;
-  double monotonic_ = 1000.0;
+  std::atomic<double> wall_;
+  std::atomic<double> monotonic_{1000.0};
 };
 
 }  // namespace test_support
