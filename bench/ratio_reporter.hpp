@@ -17,6 +17,8 @@ struct RatioTarget {
   std::string measured;  // full benchmark name, e.g. "BM_Save/10000"
   std::string floor;
   std::optional<double> target;  // the ratio measured/floor should stay at or below this
+  // Compare this user counter (e.g. a median latency) instead of the mean real time.
+  std::string counter{};
 };
 
 // Console output as usual, followed by one line per ratio.
@@ -28,6 +30,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& [name, value] : run.counters) {
+          seconds_[run.benchmark_name() + "#" + name] = value.value;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -36,8 +41,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const RatioTarget& t : targets_) {
-      const auto measured = seconds_.find(t.measured);
-      const auto floor = seconds_.find(t.floor);
+      const std::string suffix = t.counter.empty() ? "" : "#" + t.counter;
+      const auto measured = seconds_.find(t.measured + suffix);
+      const auto floor = seconds_.find(t.floor + suffix);
       if (measured == seconds_.end() || floor == seconds_.end() || floor->second <= 0) continue;
       const double ratio = measured->second / floor->second;
       std::printf("ratio %-26s %6.2fx its floor", t.label.c_str(), ratio);

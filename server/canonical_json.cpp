@@ -1,5 +1,6 @@
 #include "server/canonical_json.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <variant>
@@ -146,6 +147,48 @@ std::optional<std::string> canonical_without_sig(std::string_view received) {
     return out;
   } catch (const std::exception&) {
     return std::nullopt;
+  }
+}
+
+namespace {
+
+// True when some run of decimal digits is 19 or more long. Cheaper than parsing; digits inside
+// strings only cost the slower path.
+bool may_hold_wide_integer(std::string_view text) {
+  std::size_t run = 0;
+  for (const char c : text) {
+    run = (c >= '0' && c <= '9') ? run + 1 : 0;
+    if (run >= 19) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> canonical_of_received(const corvane::Json& parsed,
+                                                 std::string_view received) {
+  if (!parsed.is_object()) return std::nullopt;
+  if (may_hold_wide_integer(received)) return canonical_without_sig(received);
+  try {
+    // The parser kept the last value of a repeated key; only the top level loses "sig".
+    std::vector<const std::string*> names;
+    names.reserve(parsed.size());
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+      if (it.key() != "sig") names.push_back(&it.key());
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    std::string out = "{";
+    for (const std::string* name : names) {
+      if (out.size() > 1) out += ',';
+      corvane::append_json_string(out, *name, false);
+      out += ':';
+      corvane::append_json_text(out, parsed.at(*name), corvane::kCanonicalForm);
+    }
+    out += '}';
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a value the form cannot express
   }
 }
 

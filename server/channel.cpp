@@ -111,7 +111,8 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
   forget_connection(loop, connection);
   _safe_log("WS handler closed");
   _notify("ws", Json{{"status", "closed"}});
-  if (failed) co_await connection->close(1011, "Internal error", config_.intervals.handshake_timeout);
+  if (failed)
+    co_await connection->close(1011, "Internal error", config_.intervals.handshake_timeout);
 }
 
 void Engine::forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnection>& connection) {
@@ -141,8 +142,9 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
   }
 
   const auto secrets = SECRETS.load();
-  auto verdict = verify_signed_message(message, text, *secrets, corvane::unix_seconds(config_.clock),
-                                       loop->CONN_COUNTERS[&connection]);
+  auto verdict =
+      verify_signed_message(message, text, *secrets, corvane::unix_seconds(config_.clock),
+                            loop->CONN_COUNTERS[&connection]);
   if (auto* rejected = std::get_if<RejectedMessage>(&verdict)) {
     _safe_log(rejected->breadcrumb);
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/false);

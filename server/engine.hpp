@@ -110,8 +110,7 @@ class Engine {
   void enable_pairing_mode(const Json& seconds = PAIRING_WINDOW_DEFAULT_SEC);
   bool _pairing_mode_active() const;
   std::set<std::string> _get_pair_allowlist() const;
-  PairDecision _pair_claim_allowed(const WsConnection& connection,
-                                   const std::string& ext_id) const;
+  PairDecision _pair_claim_allowed(const WsConnection& connection, const std::string& ext_id) const;
   std::string pairing_blob_b64url() const;
 
   // Whether the vault holds an entry of the site (a reduced domain) with that username, or any

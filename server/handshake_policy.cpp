@@ -6,8 +6,8 @@
 
 namespace server {
 
-bool handshake_allowed(std::optional<std::string_view> origin,
-                       std::optional<std::string_view> host, unsigned short port) {
+bool handshake_allowed(std::optional<std::string_view> origin, std::optional<std::string_view> host,
+                       unsigned short port) {
   if (origin && !origin->starts_with("chrome-extension://")) return false;
   if (!host) return false;
   const std::string wanted_port = ":" + std::to_string(port);

@@ -10,7 +10,7 @@ namespace server {
 // page is trying to reach the engine (cross-site WebSocket hijacking). A Host other than the
 // loopback address or "localhost" with our port means a name that was rebound to 127.0.0.1.
 // Either is refused with HTTP 403 before the connection is admitted.
-bool handshake_allowed(std::optional<std::string_view> origin,
-                       std::optional<std::string_view> host, unsigned short port);
+bool handshake_allowed(std::optional<std::string_view> origin, std::optional<std::string_view> host,
+                       unsigned short port);
 
 }  // namespace server

@@ -48,7 +48,7 @@ std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
   if (now - *ts > MAX_SKEW || *ts - now > MAX_SKEW) return reject("verify: ts skew too large");
   if (*counter <= last_counter) return reject("verify: counter not increasing");
 
-  const std::optional<std::string> canonical = canonical_without_sig(received_text);
+  const std::optional<std::string> canonical = canonical_of_received(message, received_text);
   if (!canonical) return reject("verify: HMAC mismatch");
   const auto mac = corvane::hmac_sha256(
       *secrets.msg_hmac_key,

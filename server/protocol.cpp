@@ -159,13 +159,14 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
   }
   const bool ok = !collection.empty();
   const std::string id = entry_text(collection, "id");
-  return {Json{{"action", "collections_ack"},
-               {"op", "create"},
-               {"ok", ok},
-               {"collection", collection},
-               {"req_id", req_id}},
-          ProtocolEvent{"collections",
-                        {{"status", ok ? "created" : "create-failed"}, {"name", name}, {"id", id}}}};
+  return {
+      Json{{"action", "collections_ack"},
+           {"op", "create"},
+           {"ok", ok},
+           {"collection", collection},
+           {"req_id", req_id}},
+      ProtocolEvent{"collections",
+                    {{"status", ok ? "created" : "create-failed"}, {"name", name}, {"id", id}}}};
 }
 
 ProtocolOutcome Engine::on_collections_assign(const Json& message) {
@@ -200,7 +201,9 @@ ProtocolOutcome Engine::on_collections_assign(const Json& message) {
           true);
     }
   }
-  const char* status = domain.empty() ? "assign-drop-bad-domain" : ok ? "assigned" : "assign-failed";
+  const char* status = domain.empty() ? "assign-drop-bad-domain"
+                       : ok           ? "assigned"
+                                      : "assign-failed";
   return {Json{{"action", "collections_ack"},
                {"op", "assign"},
                {"ok", ok},

@@ -19,7 +19,9 @@ class VaultSlot {
     ++revision_;
     return *this;
   }
-  VaultSlot& operator=(corvane::Json document) { return *this = std::optional(std::move(document)); }
+  VaultSlot& operator=(corvane::Json document) {
+    return *this = std::optional(std::move(document));
+  }
   void reset() { *this = std::nullopt; }
 
   bool has_value() const { return document_.has_value(); }

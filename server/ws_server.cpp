@@ -200,6 +200,8 @@ class BeastServer final : public WsServer {
       tcp::socket socket =
           co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, error));
       if (error) continue;
+      // Small request/reply messages: send each at once instead of waiting for an ACK.
+      socket.set_option(tcp::no_delay(true), error);
       asio::co_spawn(acceptor_.get_executor(),
                      session(std::move(socket), options_, port(), handler_), asio::detached);
     }
@@ -219,7 +221,8 @@ class BeastServer final : public WsServer {
     response.body() = "Forbidden";
     response.prepare_payload();
     error_code ignored;
-    co_await http::async_write(stream, response, asio::redirect_error(asio::use_awaitable, ignored));
+    co_await http::async_write(stream, response,
+                               asio::redirect_error(asio::use_awaitable, ignored));
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   }
 
@@ -233,8 +236,8 @@ class BeastServer final : public WsServer {
     co_await http::async_read(stream, buffer, request,
                               asio::redirect_error(asio::use_awaitable, error));
     if (error || !websocket::is_upgrade(request)) co_return;
-    if (!handshake_allowed(header(request, http::field::origin),
-                           header(request, http::field::host), port)) {
+    if (!handshake_allowed(header(request, http::field::origin), header(request, http::field::host),
+                           port)) {
       co_await refuse(stream, request.version());
       co_return;
     }

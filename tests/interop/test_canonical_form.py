@@ -33,19 +33,22 @@ def random_text(rng):
     return "".join(code_point() for _ in range(rng.randrange(0, 10)))
 
 
-def random_value(rng, depth=0):
+def random_value(rng, depth=0, wide=True):
     roll = rng.random()
     if depth < 3 and roll < 0.2:
-        return [random_value(rng, depth + 1) for _ in range(rng.randrange(0, 4))]
+        return [random_value(rng, depth + 1, wide) for _ in range(rng.randrange(0, 4))]
     if depth < 3 and roll < 0.4:
-        return {random_text(rng): random_value(rng, depth + 1) for _ in range(rng.randrange(0, 4))}
+        return {random_text(rng): random_value(rng, depth + 1, wide)
+                for _ in range(rng.randrange(0, 4))}
     kind = rng.randrange(6)
     if kind == 0:
         return rng.choice([None, True, False])
-    if kind == 1:
+    if kind == 1 and wide:
         return rng.randrange(-(10 ** 30), 10 ** 30)  # well beyond 64 bits
-    if kind == 2:
+    if kind == 2 and wide:
         return rng.randrange(-(2 ** 64), 2 ** 64)
+    if kind in (1, 2):
+        return rng.randrange(-(2 ** 60), 2 ** 60)
     if kind == 3:
         while True:
             value = struct.unpack("<d", rng.getrandbits(64).to_bytes(8, "little"))[0]
@@ -55,16 +58,26 @@ def random_value(rng, depth=0):
 
 
 class CanonicalForm(unittest.TestCase):
+    """Every case runs through both paths: from the received text alone, and from the parsed
+    message (the engine's path, which falls back to the text for integers beyond 64 bits)."""
+
     def run_cli(self, texts):
         data = "".join(t + "\n" for t in texts).encode()
-        out = subprocess.run([CLI], input=data, capture_output=True, check=True).stdout.decode()
-        return out.split("\n")[: len(texts)]
+        answers = []
+        for flags in ([], ["--from-text"]):
+            out = subprocess.run([CLI, *flags], input=data, capture_output=True,
+                                 check=True).stdout.decode()
+            answers.append(out.split("\n")[: len(texts)])
+        self.assertEqual(answers[0], answers[1])
+        return answers[0]
 
     def test_random_messages_match_python(self):
         rng = random.Random(20261215)
         texts = []
-        for _ in range(1000):
-            message = {random_text(rng): random_value(rng) for _ in range(rng.randrange(1, 6))}
+        for number in range(1000):
+            wide = number % 2 == 0  # half the messages keep every integer within 64 bits
+            message = {random_text(rng): random_value(rng, wide=wide)
+                       for _ in range(rng.randrange(1, 6))}
             message.update({"action": "ping", "ws_token": "t" * 32, "ts": 1765800000,
                             "counter": rng.randrange(1, 10 ** 6), "sig": "0" * 64})
             keys = list(message)

@@ -58,8 +58,8 @@ struct ClaimCase {
 class PairClaimRules : public testing::TestWithParam<ClaimCase> {};
 
 TEST_P(PairClaimRules, FirstMatchingRuleDecides) {
-  const PairDecision decision = decide_pair_claim(GetParam().origin, kId, GetParam().allowlist,
-                                                  GetParam().pairing_open);
+  const PairDecision decision =
+      decide_pair_claim(GetParam().origin, kId, GetParam().allowlist, GetParam().pairing_open);
   EXPECT_EQ(decision.allowed, GetParam().allowed);
   EXPECT_EQ(decision.reason, GetParam().reason);
 }
@@ -70,14 +70,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PairClaimRules,
     testing::Values(
         ClaimCase{"origin_first_even_when_allowlisted", "", {kId}, true, false, "origin mismatch"},
-        ClaimCase{"origin_with_path_matches", "chrome-extension://abcdefghijklmnopabcdefghijklmnop/x",
-                  {kId}, false, true, "allowlisted"},
+        ClaimCase{"origin_with_path_matches",
+                  "chrome-extension://abcdefghijklmnopabcdefghijklmnop/x",
+                  {kId},
+                  false,
+                  true,
+                  "allowlisted"},
         ClaimCase{"allowlisted_before_window", kOrigin.c_str(), {kId}, true, true, "allowlisted"},
         ClaimCase{"window", kOrigin.c_str(), {"other"}, true, true, "pairing_mode"},
-        ClaimCase{"nothing_configured", kOrigin.c_str(), {}, false, false,
-                  "no allowlist configured"},
-        ClaimCase{"not_approved", kOrigin.c_str(), {"other"}, false, false,
-                  "extension not approved"}),
+        ClaimCase{
+            "nothing_configured", kOrigin.c_str(), {}, false, false, "no allowlist configured"},
+        ClaimCase{
+            "not_approved", kOrigin.c_str(), {"other"}, false, false, "extension not approved"}),
     test_support::CaseName());
 
 TEST(ExtensionId, ThirtyTwoLettersFromAToP) {
@@ -117,8 +121,7 @@ TEST(PairingBlob, CarriesTokenAndKeyInThatOrder) {
 }
 
 TEST(PairingBlob, RecordWithoutMessageKeyGivesEmptyKey) {
-  EXPECT_EQ(pairing_blob_b64url(corvane::Secrets{}),
-            b64url_of(R"({"ws_token":"","hmac_key":""})"));
+  EXPECT_EQ(pairing_blob_b64url(corvane::Secrets{}), b64url_of(R"({"ws_token":"","hmac_key":""})"));
 }
 
 TEST(InvalidFrameWindow, FixedWindowOfTenSeconds) {
