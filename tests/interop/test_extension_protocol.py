@@ -44,6 +44,8 @@ class ProtocolTest(unittest.IsolatedAsyncioTestCase):
         vault["entries"][2]["collections"] = ["c_work"]
         self.engine.set_vault(vault)
         self.extension = await Extension.connect(self.engine)
+        self.engine.wait_for(lambda: self.engine.events_of("ws"))  # admitted
+        self.seen = {}
 
     async def asyncTearDown(self):
         await self.extension.close()
@@ -53,8 +55,13 @@ class ProtocolTest(unittest.IsolatedAsyncioTestCase):
         return json.loads(await self.extension.request(message))
 
     def last_event(self, evt):
-        self.engine.wait_for(lambda: self.engine.events_of(evt))
-        return self.engine.events_of(evt)[-1]
+        """The newest event of that kind, waiting for one newer than the last one returned
+        (events arrive on their own pipe, possibly after the reply)."""
+        seen = self.seen.get(evt, 0)
+        self.engine.wait_for(lambda: len(self.engine.events_of(evt)) > seen)
+        events = self.engine.events_of(evt)
+        self.seen[evt] = len(events)
+        return events[-1]
 
 
 class Peek(ProtocolTest):
@@ -73,6 +80,7 @@ class Peek(ProtocolTest):
     async def test_ip_address_site_and_unusable_domain(self):
         reply = await self.ask({"action": "peek", "domain": "http://10.0.0.7:8080/", "req_id": "r"})
         self.assertEqual([item["username"] for item in reply["items"]], ["router"])
+        self.assertEqual(self.last_event("peek")["domain"], "10.0.0.7")
         reply = await self.ask({"action": "peek", "domain": "", "req_id": None})
         self.assertEqual(reply, {"action": "peek_result", "req_id": "", "items": []})
         self.assertEqual(self.last_event("peek"),
@@ -195,6 +203,7 @@ class Catalogue(ProtocolTest):
             await self.extension.send(message)
         reply = await self.ask({"action": "peek", "domain": "other.org", "req_id": "after"})
         self.assertEqual(reply["req_id"], "after")  # the first reply is the peek's
+        self.last_event("peek")
         self.assertEqual([e["evt"] for e in self.engine.events[events_before:]], ["peek"])
 
     async def test_non_ascii_is_escaped_in_replies(self):
