@@ -53,10 +53,18 @@ class ChannelTest(unittest.IsolatedAsyncioTestCase):
     def tearDown(self):
         self.assertEqual(self.engine.stop(), 0)
 
-    async def extension(self, **options):
+    async def extension(self, admitted=True, **options):
+        """A signing connection; waits until the engine has admitted it (the handshake completes
+        before admission, and the clock must not move in between)."""
+        connected = len(self.connected_events())
         extension = await Extension.connect(self.engine, **options)
         self.addAsyncCleanup(extension.ws.close)
+        if admitted:
+            self.engine.wait_for(lambda: len(self.connected_events()) > connected)
         return extension
+
+    def connected_events(self):
+        return [e for e in self.engine.events_of("ws") if e["status"] == "connected"]
 
 
 class Verification(ChannelTest):
@@ -218,7 +226,7 @@ class InvalidFrameBudget(ChannelTest):
 class Admission(ChannelTest):
     async def test_fifth_connection_is_refused_until_one_closes(self):
         four = [await self.extension() for _ in range(4)]
-        fifth = await self.extension()
+        fifth = await self.extension(admitted=False)
         self.assertEqual(await closed_with(fifth.ws), (1013, "Try again later"))
         self.engine.wait_for(lambda: len(self.engine.events_of("ws")) >= 4)
         self.assertEqual([e["status"] for e in self.engine.events_of("ws")], ["connected"] * 4)
