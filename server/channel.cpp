@@ -92,6 +92,11 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
 
   bool failed = false;
   try {
+    // A one-click login may be waiting for an extension that has only just connected.
+    co_await send_pending_login(*connection);
+  } catch (...) {
+  }
+  try {
     bool ext_ready = false;
     // No co_await inside a loop condition: GCC 12 miscompiles that form.
     for (;;) {

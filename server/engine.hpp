@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,10 +14,12 @@
 #include "corvane/clock.hpp"
 #include "corvane/credential_store.hpp"
 #include "corvane/json_text.hpp"
+#include "corvane/launcher.hpp"
 #include "corvane/platform.hpp"
 #include "corvane/secrets_record.hpp"
 #include "corvane/vaultio.hpp"
 #include "server/engine_log.hpp"
+#include "server/login_windows.hpp"
 #include "server/mutation_request.hpp"
 #include "server/pairing.hpp"
 #include "server/shared_slot.hpp"
@@ -37,9 +40,7 @@ inline constexpr std::size_t MAX_CONN = 4;
 inline constexpr double IDLE_VALID_TIMEOUT_SEC = 180.0;
 
 using NotifyHook = std::function<void(const Json& event)>;
-// Starts a program without waiting for it; the argument list is passed as it is, never through
-// a shell.
-using ProcessStarter = std::function<void(const std::vector<std::string>& arguments)>;
+using corvane::ProcessStarter;
 
 struct EngineIntervals {
   std::chrono::milliseconds ping_interval = std::chrono::seconds(20);
@@ -47,6 +48,8 @@ struct EngineIntervals {
   std::chrono::milliseconds handshake_timeout = std::chrono::seconds(10);
   // How long the shutdown waits for each peer to answer its close.
   std::chrono::milliseconds shutdown_close_timeout = std::chrono::milliseconds(500);
+  // The longest wait for the extension after the browser was woken for a one-click login.
+  std::chrono::milliseconds launcher_wait = std::chrono::seconds(3);
   // How often each connection's idle watchdog compares the clock with its last valid message.
   std::chrono::milliseconds idle_check_interval = std::chrono::seconds(5);
 };
@@ -60,7 +63,7 @@ struct EngineConfig {
   EngineIntervals intervals{};
   corvane::EnvLookup env = corvane::process_env;
   EngineLog::Sink log_sink{};  // empty: standard error
-  ProcessStarter process_starter{};
+  ProcessStarter process_starter = corvane::start_detached_process;
 };
 
 struct EngineLoop;
@@ -73,7 +76,18 @@ struct ProtocolEvent {
 };
 struct ProtocolOutcome {
   std::optional<Json> reply;
-  std::optional<ProtocolEvent> event;
+  // Raised once the reply has gone out, or at once when there is none.
+  std::vector<ProtocolEvent> events{};
+  // Raised instead, with the breadcrumb, when the reply could not be sent.
+  std::vector<ProtocolEvent> unsent_events{};
+  std::string unsent_breadcrumb{};
+};
+
+// The last login handed to the extension for a site, to recognise its capture coming back.
+struct SentLogin {
+  std::string username_norm;
+  std::string password_hash;
+  double time = 0.0;
 };
 
 // The engine: device secrets, the live vault document with its lock, the event loop with the
@@ -112,6 +126,14 @@ class Engine {
   std::set<std::string> _get_pair_allowlist() const;
   PairDecision _pair_claim_allowed(const WsConnection& connection, const std::string& ext_id) const;
   std::string pairing_blob_b64url() const;
+
+  // One-click login from the desktop: opens the login window for the domain, opens the site in
+  // the browser and asks the extension to fill it. Returns at once; false for an empty domain.
+  bool trigger_login(const std::string& domain);
+  void clear_login_window();
+  // The host ends a desktop review of a captured login, or all of them.
+  void capture_review_done(const std::string& fp_key);
+  void clear_capture_reviews();
 
   // Whether the vault holds an entry of the site (a reduced domain) with that username, or any
   // entry of the site when the username is empty.
@@ -165,6 +187,34 @@ class Engine {
   ProtocolOutcome on_collections_list(const Json& message);
   ProtocolOutcome on_collections_create(const Json& message);
   ProtocolOutcome on_collections_assign(const Json& message);
+
+  // Login windows and one-click login (login_orchestration.cpp).
+  ProtocolOutcome on_authorize_fill(const Json& message);
+  ProtocolOutcome on_getcreds(const Json& message);
+  bool _in_login_window_for(const std::string& domain);
+  bool _in_manual_window_for(const std::string& domain);
+  void _clear_all_windows_for(const std::string& domain);
+  // The caller holds VAULT_LOCK.
+  const Json* _select_entry_for_getcreds(const std::string& domain,
+                                         const std::string& sel_username_norm,
+                                         const std::string& sel_record_id);
+  void remember_sent_login(const std::string& domain, const std::string& username,
+                           const std::string& password);
+  std::string stored_login_url(const std::string& domain);
+  asio::awaitable<void> open_browser_then_login(EngineLoop* loop, std::string domain,
+                                                std::string login_url);
+  asio::awaitable<void> send_pending_login(WsConnection& connection);
+  void open_site_without_extension(const std::string& domain, const std::string& login_url);
+  void open_url(const std::string& url, const corvane::EnvLookup& env);
+
+  // Captured logins (capture.cpp).
+  ProtocolOutcome on_save(const Json& message);
+  ProtocolOutcome on_confirmed_capture(const Json& message, const std::string& action);
+  void _finalize_capture_save(const std::string& domain, const std::string& username,
+                              const std::string& password, const std::string& login_url,
+                              const std::string& via = "auto");
+  void _enqueue_capture_review(const std::string& domain, const std::string& username,
+                               const std::string& password, const std::string& login_url);
   asio::awaitable<void> _mutation_worker(EngineLoop* loop);
   void apply_queued(const MutationRequest& request);
   void _sync_fallback(const std::string& description, const Mutator& mutator,
@@ -183,6 +233,11 @@ class Engine {
   std::atomic<double> _PAIRING_MODE_UNTIL{0.0};
   // Entries by site; read and rebuilt under VAULT_LOCK.
   SiteIndex site_index_;
+  LoginWindows windows_;
+  // Loop thread only.
+  std::map<std::string, SentLogin> LAST_SENT_LOGIN;
+  std::mutex capture_review_mutex_;
+  std::set<std::string> CAPTURE_REVIEW_OPEN;
 };
 
 }  // namespace server

@@ -34,11 +34,12 @@ std::string entry_text(const Json& entry, const char* name) {
 
 asio::awaitable<void> Engine::dispatch(WsConnection& connection, const Json& message) {
   const ProtocolOutcome outcome = respond_to(message);
-  if (outcome.reply) {
-    const bool sent = co_await send_message(connection, *outcome.reply);
-    if (!sent) co_return;
+  bool sent = true;
+  if (outcome.reply) sent = co_await send_message(connection, *outcome.reply);
+  if (!sent && !outcome.unsent_breadcrumb.empty()) _safe_log(outcome.unsent_breadcrumb);
+  for (const ProtocolEvent& event : sent ? outcome.events : outcome.unsent_events) {
+    _notify(event.name, event.payload);
   }
-  if (outcome.event) _notify(outcome.event->name, outcome.event->payload);
 }
 
 ProtocolOutcome Engine::respond_to(const Json& message) {
@@ -46,8 +47,14 @@ ProtocolOutcome Engine::respond_to(const Json& message) {
   if (action == nullptr || !action->is_string()) return {};
   const std::string& name = action->get_ref<const std::string&>();
   // "ping" needs nothing beyond its acceptance, which has kept the connection alive.
+  if (name == "save") return on_save(message);
+  if (name == "save_confirmed" || name == "capture_confirm") {
+    return on_confirmed_capture(message, name);
+  }
   if (name == "entry_exists") return on_entry_exists(message);
   if (name == "peek") return on_peek(message);
+  if (name == "authorize_fill") return on_authorize_fill(message);
+  if (name == "getcreds") return on_getcreds(message);
   if (name == "collections_list") return on_collections_list(message);
   if (name == "collections_create") return on_collections_create(message);
   if (name == "collections_assign") return on_collections_assign(message);
@@ -77,8 +84,7 @@ ProtocolOutcome Engine::on_entry_exists(const Json& message) {
                {"req_id", req_id ? *req_id : Json(nullptr)},
                {"domain", domain},
                {"username", username},
-               {"exists", exists}},
-          std::nullopt};
+               {"exists", exists}}};
 }
 
 ProtocolOutcome Engine::on_peek(const Json& message) {
@@ -87,7 +93,7 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
   Json items = Json::array();
   if (domain.empty()) {
     return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", items}},
-            ProtocolEvent{"peek", {{"status", "drop-bad-domain"}, {"domain", ""}, {"count", 0}}}};
+            {ProtocolEvent{"peek", {{"status", "drop-bad-domain"}, {"domain", ""}, {"count", 0}}}}};
   }
   try {
     const std::lock_guard lock(VAULT_LOCK);
@@ -109,7 +115,7 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
   }
   const std::size_t count = items.size();
   return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", std::move(items)}},
-          ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}};
+          {ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
 }
 
 ProtocolOutcome Engine::on_collections_list(const Json& message) {
@@ -134,7 +140,7 @@ ProtocolOutcome Engine::on_collections_list(const Json& message) {
                {"req_id", req_id},
                {"items", std::move(items)},
                {"last_cid", last_cid}},
-          ProtocolEvent{"collections", {{"status", "listed"}, {"count", count}}}};
+          {ProtocolEvent{"collections", {{"status", "listed"}, {"count", count}}}}};
 }
 
 ProtocolOutcome Engine::on_collections_create(const Json& message) {
@@ -165,8 +171,8 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
            {"ok", ok},
            {"collection", collection},
            {"req_id", req_id}},
-      ProtocolEvent{"collections",
-                    {{"status", ok ? "created" : "create-failed"}, {"name", name}, {"id", id}}}};
+      {ProtocolEvent{"collections",
+                     {{"status", ok ? "created" : "create-failed"}, {"name", name}, {"id", id}}}}};
 }
 
 ProtocolOutcome Engine::on_collections_assign(const Json& message) {
@@ -211,8 +217,8 @@ ProtocolOutcome Engine::on_collections_assign(const Json& message) {
                {"collection_id", collection_id},
                {"collection", collection},
                {"req_id", req_id}},
-          ProtocolEvent{"collections",
-                        {{"status", status}, {"domain", domain}, {"id", collection_id}}}};
+          {ProtocolEvent{"collections",
+                         {{"status", status}, {"domain", domain}, {"id", collection_id}}}}};
 }
 
 }  // namespace server

@@ -14,4 +14,13 @@ std::string _compute_record_id(std::string_view domain, std::string_view usernam
   return corvane::to_hex(digest).substr(0, 12);
 }
 
+std::string _pw_hash(std::string_view password) {
+  try {
+    return corvane::to_hex(corvane::sha256(corvane::ByteView(
+        reinterpret_cast<const std::uint8_t*>(password.data()), password.size())));
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
 }  // namespace server
