@@ -8,12 +8,14 @@ import hmac
 import json
 import os
 import queue
+import struct
 import subprocess
 import tempfile
 import threading
 import time
 
 import websockets
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 HOST_BINARY = os.environ["ENGINE_HOST"]
 EXTENSION_ID = "abcdefghijklmnopabcdefghijklmnop"
@@ -31,6 +33,7 @@ class EngineProcess:
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=environment)
         self.events = []
+        self.started = []
         self.log = []
         self._changed = threading.Condition()
         self._answers = queue.Queue()
@@ -46,6 +49,8 @@ class EngineProcess:
             with self._changed:
                 if line.startswith("event "):
                     self.events.append(json.loads(line[6:]))
+                elif line.startswith("start "):
+                    self.started.append(json.loads(line[6:]))
                 elif line.startswith("port "):
                     self.port = int(line[5:])
                 elif line.startswith("clock "):
@@ -92,6 +97,14 @@ class EngineProcess:
     def events_of(self, evt):
         with self._changed:
             return [event for event in self.events if event["evt"] == evt]
+
+    def vault_file(self, key=b"\x42" * 32):
+        """The vault as saved on disk, decrypted here with Python's cryptography."""
+        with open(os.path.join(self.dir.name, "vault.enc"), "rb") as f:
+            image = f.read()
+        (header_length,) = struct.unpack(">H", image[6:8])
+        sealed = image[8 + header_length:]
+        return json.loads(AESGCM(key).decrypt(sealed[:12], sealed[12:], image[:6]))
 
     def url(self):
         return f"ws://127.0.0.1:{self.port}"

@@ -1,16 +1,19 @@
 // Hosts a real engine for tests that speak to it from outside the process: a vault in the
 // directory given, an in-memory credential store holding a fresh install, the port given (0 for
-// any), the process environment. Prints "port N" and "clock T" (the engine's Unix time) once
-// listening, then every engine event as "event {json}" and answers one command per line of
-// standard input with one "ok ..." line:
+// any), the process environment, a process starter that only reports. Prints "port N" and
+// "clock T" (the engine's Unix time) once listening, then every engine event as "event {json}"
+// and every program the engine would start as "start [arguments]", and answers one command per
+// line of standard input with one "ok ..." line:
 //   advance S        moves the engine's clock (wall and monotonic) by S seconds
 //   pairing VALUE    enable_pairing_mode(VALUE as JSON)
 //   secrets          the stored secrets record as it is in the credential store
 //   blob             the pairing blob
 //   vault JSON       replaces the vault document
 //   dump             the vault document
+//   trigger DOMAIN   trigger_login(DOMAIN)
+//   review_done FP   capture_review_done(FP)
 // Stops when standard input closes and exits 0.
-//   engine_host DIR PORT [--ping-ms N] [--pong-ms N] [--idle-check-ms N]
+//   engine_host DIR PORT [--ping-ms N] [--pong-ms N] [--idle-check-ms N] [--launcher-wait-ms N]
 #include <cmath>
 #include <iostream>
 #include <mutex>
@@ -41,6 +44,8 @@ bool parse_intervals(int argc, char** argv, server::EngineIntervals& intervals) 
       intervals.pong_timeout = value;
     } else if (flag == "--idle-check-ms") {
       intervals.idle_check_interval = value;
+    } else if (flag == "--launcher-wait-ms") {
+      intervals.launcher_wait = value;
     } else {
       return false;
     }
@@ -67,6 +72,11 @@ std::string run_command(const std::string& line, server::Engine& engine,
     return "ok " + std::string(read.secret.begin(), read.secret.end());
   }
   if (command == "blob") return "ok " + engine.pairing_blob_b64url();
+  if (command == "trigger") return engine.trigger_login(argument) ? "ok true" : "ok false";
+  if (command == "review_done") {
+    engine.capture_review_done(argument);
+    return "ok";
+  }
   if (command == "vault") {
     const std::lock_guard lock(engine.VAULT_LOCK);
     engine.VAULT = corvane::Json::parse(argument);
@@ -92,8 +102,12 @@ int main(int argc, char** argv) {
   corvane::save_new_install(store, corvane::SecureBytes(32, 0x42));
   test_support::ManualClock clock(std::floor(corvane::SystemClock().time()));
   corvane::VaultIO vault_io(corvane::VaultFiles::in(argv[1]), clock, {});
-  server::Engine engine(server::EngineConfig{
-      store, clock, vault_io, static_cast<unsigned short>(std::stoi(argv[2])), intervals});
+  server::EngineConfig config{store, clock, vault_io,
+                              static_cast<unsigned short>(std::stoi(argv[2])), intervals};
+  config.process_starter = [](const std::vector<std::string>& arguments) {
+    print_line("start " + corvane::to_json_text(corvane::Json(arguments), corvane::kPayloadForm));
+  };
+  server::Engine engine(std::move(config));
   engine.set_notify_hook([](const corvane::Json& event) {
     print_line("event " + corvane::to_json_text(event, corvane::kPayloadForm));
   });
