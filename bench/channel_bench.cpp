@@ -3,207 +3,25 @@
 //   entries over 2,000 sites, beside an unsigned echo on the same WebSocket server stack;
 // - sustained signed messages on one connection (64 in flight), beside the same echo;
 // - verifying a 1,000,000-byte signed message, beside a bare HMAC-SHA256 plus JSON parse.
-#include <algorithm>
-#include <filesystem>
-#include <thread>
-
 #include <benchmark/benchmark.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
+#include "bench/channel_fixture.hpp"
 #include "bench/ratio_reporter.hpp"
-#include "corvane/crypto.hpp"
-#include "corvane/vault_document.hpp"
 #include "server/canonical_json.hpp"
-#include "server/engine.hpp"
 #include "server/message_verification.hpp"
-#include "support/memory_credential_store.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using corvane::Json;
-using tcp = asio::ip::tcp;
-
-constexpr int kEntries = 10'000;
-constexpr int kSites = 2'000;
-constexpr int kInFlight = 64;
-
-Json vault_of_sites() {
-  Json document = corvane::new_empty_document(1'700'000'000);
-  Json& entries = document["entries"];
-  for (int i = 0; i < kEntries; ++i) {
-    entries.push_back(Json{{"id", std::to_string(i)},
-                           {"domain", "www.site" + std::to_string(i % kSites) + ".example"},
-                           {"username", "user" + std::to_string(i) + "@mail.example"},
-                           {"password", "pw-" + std::to_string(i * 7919)},
-                           {"display_name", ""},
-                           {"login_url", ""},
-                           {"collections", Json::array()}});
-  }
-  return document;
-}
-
-// A blocking client, as the extension would be: one connection, text frames.
-class Client {
- public:
-  explicit Client(unsigned short port) : ws_(io_) {
-    tcp::resolver resolver(io_);
-    asio::connect(ws_.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-    ws_.next_layer().set_option(tcp::no_delay(true));
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/");
-    ws_.text(true);
-  }
-  void send(const std::string& text) { ws_.write(asio::buffer(text)); }
-  std::size_t receive() {
-    buffer_.clear();
-    ws_.read(buffer_);
-    return buffer_.size();
-  }
-
- private:
-  asio::io_context io_;
-  websocket::stream<tcp::socket> ws_;
-  beast::flat_buffer buffer_;
-};
-
-// What the extension does per message: the canonical text (keys sorted, compact), its HMAC,
-// then the same object with "sig" added.
-class Signer {
- public:
-  Signer(const corvane::Secrets& secrets, double now)
-      : token_(secrets.ws_token->begin(), secrets.ws_token->end()),
-        key_(*secrets.msg_hmac_key),
-        ts_(static_cast<std::int64_t>(now)) {}
-
-  std::string peek(int site) {
-    std::string text = R"({"action":"peek","counter":)" + std::to_string(++counter_) +
-                       R"(,"domain":"site)" + std::to_string(site) +
-                       R"(.example","req_id":"r","ts":)" + std::to_string(ts_) +
-                       R"(,"ws_token":")" + token_ + "\"}";
-    const auto mac = corvane::hmac_sha256(
-        key_, corvane::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    text.pop_back();
-    text += R"(,"sig":")" + corvane::to_hex(mac) + "\"}";
-    return text;
-  }
-
- private:
-  std::string token_;
-  corvane::SecureBytes key_;
-  std::int64_t ts_;
-  std::int64_t counter_ = 0;
-};
-
-struct EngineServer {
-  fs::path dir = fs::current_path() / "bench-channel";
-  corvane::SystemClock clock;
-  test_support::MemoryCredentialStore store;
-  corvane::VaultIO io{corvane::VaultFiles::in(dir), clock, {}};
-  std::unique_ptr<server::Engine> engine;
-  std::thread loop;
-
-  EngineServer() {
-    fs::create_directories(dir);
-    corvane::save_new_install(store, corvane::SecureBytes(32, 7));
-    engine = std::make_unique<server::Engine>(server::EngineConfig{store, clock, io, 0});
-    {
-      const std::lock_guard lock(engine->VAULT_LOCK);
-      engine->VAULT = vault_of_sites();
-    }
-    loop = std::thread([this] { engine->start_ws_loop(); });
-    while (engine->listening_port() == 0) std::this_thread::yield();
-  }
-  ~EngineServer() {
-    engine->on_app_close();
-    loop.join();
-    fs::remove_all(dir);
-  }
-};
-
-asio::awaitable<void> echo(std::shared_ptr<server::WsConnection> connection) {
-  for (;;) {
-    std::optional<std::string> text = co_await connection->read_text();
-    if (!text) break;
-    const bool sent = co_await connection->send_text(std::move(*text));
-    if (!sent) break;
-  }
-}
-
-// The floor: our WebSocket server with a handler that sends every message straight back.
-struct EchoServer {
-  asio::io_context context{1};
-  std::unique_ptr<server::WsServer> ws;
-  std::thread thread;
-
-  EchoServer() {
-    ws = server::WsServer::listen(
-        context.get_executor(),
-        server::WsServerOptions{"127.0.0.1", 0, 1'000'000, std::chrono::seconds(20),
-                                std::chrono::seconds(10), std::chrono::seconds(10)},
-        echo);
-    thread = std::thread([this] { context.run(); });
-  }
-  ~EchoServer() {
-    context.stop();
-    thread.join();
-  }
-};
-
-void report_median(benchmark::State& state, std::vector<double>& latencies) {
-  if (latencies.empty()) return;
-  std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-  state.counters["p50_us"] = latencies[latencies.size() / 2] * 1e6;
-}
-
-corvane::Secrets sample_secrets() {
-  corvane::Secrets secrets;
-  secrets.ws_token = corvane::SecureString(32, 'a');
-  secrets.msg_hmac_key = corvane::SecureBytes(32, 1);
-  return secrets;
-}
-
-// One request and its reply at a time; the median latency is the figure.
-template <class NextMessage>
-void round_trips(benchmark::State& state, unsigned short port, NextMessage next_message) {
-  Client client(port);
-  std::vector<double> latencies;
-  for (auto _ : state) {
-    const auto started = std::chrono::steady_clock::now();
-    client.send(next_message());
-    client.receive();
-    latencies.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-  }
-  report_median(state, latencies);
-}
-
-// kInFlight requests sent back to back, then their replies.
-template <class NextMessage>
-void sustained(benchmark::State& state, unsigned short port, NextMessage next_message) {
-  Client client(port);
-  for (auto _ : state) {
-    for (int i = 0; i < kInFlight; ++i) client.send(next_message());
-    for (int i = 0; i < kInFlight; ++i) client.receive();
-  }
-  state.SetItemsProcessed(state.iterations() * kInFlight);
-}
-
-// The echo's message has the size of a signed peek but is neither signed nor checked.
-std::string echo_message() {
-  Signer signer(sample_secrets(), 1);
-  return signer.peek(1);
-}
+using namespace bench_support;
 
 void BM_SignedPeekRoundTrip(benchmark::State& state) {
   EngineServer server;
   Signer signer(*server.engine->secrets(), server.clock.time());
+  if (Client probe(server.engine->listening_port()); true) {
+    probe.send(signer.peek(1));
+    // Five accounts of the site, not an empty answer.
+    if (probe.receive() < 400) state.SkipWithError("peek found no accounts");
+  }
   int site = 0;
   round_trips(state, server.engine->listening_port(), [&] { return signer.peek(++site % kSites); });
 }

@@ -1,5 +1,7 @@
 #include "corvane/vault_document.hpp"
 
+#include <algorithm>
+
 #include "corvane/crypto.hpp"
 #include "corvane/unicode_text.hpp"
 
@@ -28,6 +30,25 @@ bool contains_ascii_space(const std::string& text) {
 std::string member_text(const Json& object, const char* name) {
   const auto it = object.find(name);
   return it == object.end() ? std::string() : as_text(*it);
+}
+
+// Whether the entry's stored domain, lower-cased, equals `lowered`. Stored domains are almost
+// always ASCII; those are compared in place, since lower-casing a copy of every domain made the
+// lookups of a large vault allocate ten thousand strings.
+bool domain_is(const Json& entry, const std::string& lowered) {
+  const auto it = entry.find("domain");
+  if (it != entry.end() && it->is_string()) {
+    const std::string& stored = it->get_ref<const std::string&>();
+    const bool ascii = std::all_of(stored.begin(), stored.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      return std::equal(stored.begin(), stored.end(), lowered.begin(), lowered.end(),
+                        [](char s, char l) {
+                          return (s >= 'A' && s <= 'Z' ? static_cast<char>(s - 'A' + 'a') : s) == l;
+                        });
+    }
+  }
+  return to_lower(member_text(entry, "domain")) == lowered;
 }
 
 // True when the values (username, password, display name) of an entry of domain D look shifted.
@@ -107,9 +128,8 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
     }
   }
   if (existing == nullptr) {
-    existing = first_entry_where(entries, [&](const Json& e) {
-      return to_lower(member_text(e, "domain")) == d && member_text(e, "username") == u;
-    });
+    existing = first_entry_where(
+        entries, [&](const Json& e) { return domain_is(e, d) && member_text(e, "username") == u; });
   }
 
   if (existing != nullptr) {
@@ -133,8 +153,7 @@ Json* find_entry(Json& vault, const std::string& domain) {
   const auto it = vault.find("entries");
   if (it == vault.end() || !it->is_array()) return nullptr;
   const std::string d = to_lower(trim(domain));
-  return first_entry_where(*it,
-                           [&](const Json& e) { return to_lower(member_text(e, "domain")) == d; });
+  return first_entry_where(*it, [&](const Json& e) { return domain_is(e, d); });
 }
 
 bool migrate_swapped_fields(Json& vault) {
