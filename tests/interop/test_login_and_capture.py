@@ -180,6 +180,11 @@ class OneClickLogin(EngineCase):
         self.engine.advance(14)
         reply = json.loads(await extension.request({"action": "getcreds", "domain": "example.com"}))
         self.assertEqual(reply["password"], "pw-ann")
+        # The delivery closed the window without an event of its own.
+        await extension.send({"action": "getcreds", "domain": "example.com"})
+        await self.no_reply(extension)
+        self.assertEqual([e["status"] for e in self.new_events("fill", 2)], ["sent", "denied-window"])
+        self.assertEqual([e["status"] for e in self.engine.events_of("login")], ["started"])
         # Only the target was opened: an extension was connected, so no wake page.
         self.assertEqual(self.engine.started, [["xdg-open", "https://example.com/login"]])
 
