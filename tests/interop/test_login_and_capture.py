@@ -56,11 +56,15 @@ class EngineCase(unittest.IsolatedAsyncioTestCase):
         for secret in SECRETS_IN_TESTS + [self.secrets["ws_token"], self.secrets["msg_hmac_key"]]:
             self.assertNotIn(secret, log)
 
-    async def connect(self):
+    async def connect(self, settle=True):
         seen = len(self.engine.events_of("ws"))
         extension = await Extension.connect(self.engine)
         self.addAsyncCleanup(extension.ws.close)
         self.engine.wait_for(lambda: len(self.engine.events_of("ws")) > seen)
+        if settle:
+            # A first round trip: admission (with its pending-login step) is over before the
+            # test opens a login window of its own.
+            await self.no_reply(extension)
         return extension
 
     def new_events(self, evt, count):
@@ -209,7 +213,7 @@ class OneClickLogin(EngineCase):
         self.assertEqual(self.engine.started, [["xdg-open", "https://duckduckgo.com/"],
                                                ["xdg-open", "https://nopw.org"]])
         self.engine.advance(5)
-        extension = await self.connect()
+        extension = await self.connect(settle=False)
         self.assertEqual(json.loads(await extension.receive_text()),
                          {"action": "login", "domain": "nopw.org", "login_url": ""})
 
