@@ -308,6 +308,12 @@ bool truthy(const Json& value) {
   return false;
 }
 
+const Json* member(const Json& object, const char* name) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
 std::string as_text(const Json* value) {
   if (value == nullptr || !truthy(*value)) return {};
   using Type = Json::value_t;

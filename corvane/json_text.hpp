@@ -53,6 +53,13 @@ inline std::string as_text(const Json& value) {
   return as_text(&value);
 }
 
+// A member of an object; nullptr when it is absent or the value is not an object.
+const Json* member(const Json& object, const char* name);
+// A member "taken as text" (see as_text); absent gives empty text.
+inline std::string member_text(const Json& object, const char* name) {
+  return as_text(member(object, name));
+}
+
 // A value "converted to an integer" as Python's int() would: false/true are 0/1, a number is cut
 // toward zero, a string must hold a decimal integer (sign and surrounding blanks allowed);
 // anything else gives nullopt. Values beyond 64 bits saturate.

@@ -27,11 +27,6 @@ bool contains_ascii_space(const std::string& text) {
   return text.find(' ') != std::string::npos;
 }
 
-std::string member_text(const Json& object, const char* name) {
-  const auto it = object.find(name);
-  return it == object.end() ? std::string() : as_text(*it);
-}
-
 // Whether the entry's stored domain, lower-cased, equals `lowered`. Stored domains are almost
 // always ASCII; those are compared in place, since lower-casing a copy of every domain made the
 // lookups of a large vault allocate ten thousand strings.

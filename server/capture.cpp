@@ -11,6 +11,10 @@
 #include "server/vault_settings.hpp"
 
 namespace server {
+
+using corvane::member;
+using corvane::member_text;
+
 namespace {
 
 inline constexpr double SQUELCH_SECONDS = 8.0;
@@ -23,13 +27,8 @@ struct Capture {
 };
 
 Capture capture_from(const Json& message) {
-  const auto text = [&](const char* name) {
-    const auto found = message.find(name);
-    return found == message.end() ? std::string() : corvane::as_text(*found);
-  };
-  const auto domain = message.find("domain");
-  return Capture{_safe_etld1(domain == message.end() ? nullptr : &*domain), text("username"),
-                 text("password"), text("login_url")};
+  return Capture{_safe_etld1(member(message, "domain")), member_text(message, "username"),
+                 member_text(message, "password"), member_text(message, "login_url")};
 }
 
 // "WS save received for domain='example.com', has_pw=True"
@@ -81,12 +80,9 @@ ProtocolOutcome Engine::on_save(const Json& message) {
       return outcome;
     }
     if (first != nullptr) {
-      const auto field = [&](const char* name) {
-        const auto found = first->find(name);
-        return found == first->end() ? std::string() : corvane::as_text(*found);
-      };
-      if (field("username") == capture.username && field("password") == capture.password &&
-          (login_url.empty() || login_url == field("login_url"))) {
+      if (member_text(*first, "username") == capture.username &&
+          member_text(*first, "password") == capture.password &&
+          (login_url.empty() || login_url == member_text(*first, "login_url"))) {
         outcome.events.push_back(
             {"capture", capture_event("no-change", capture.domain, capture.username)});
         return outcome;

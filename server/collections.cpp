@@ -10,6 +10,9 @@
 #include "server/vault_settings.hpp"
 
 namespace server {
+
+using corvane::member;
+
 namespace {
 
 constexpr std::size_t kIdBytes = 6;
@@ -23,12 +26,6 @@ Json* entries_of(Json& vault) {
   if (!vault.is_object()) return nullptr;
   const auto it = vault.find("entries");
   return it != vault.end() && it->is_array() ? &*it : nullptr;
-}
-
-const Json* member(const Json& object, const char* name) {
-  if (!object.is_object()) return nullptr;
-  const auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
 }
 
 bool holds_id(const Json& entry, const std::string& collection_id) {

@@ -14,16 +14,11 @@
 #include "server/site_identity.hpp"
 
 namespace server {
+
+using corvane::member;
+using corvane::member_text;
+
 namespace {
-
-const Json* member(const Json& object, const char* name) {
-  const auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
-}
-
-std::string text_of(const Json& object, const char* name) {
-  return corvane::as_text(member(object, name));
-}
 
 Json login_message(const std::string& domain, const std::string& login_url) {
   return Json{{"action", "login"}, {"domain", domain}, {"login_url", login_url}};
@@ -61,7 +56,7 @@ std::string Engine::stored_login_url(const std::string& domain) {
   const std::lock_guard lock(VAULT_LOCK);
   if (!VAULT) return "";
   const Json* entry = corvane::find_entry(*VAULT, domain);
-  return entry ? corvane::trim(text_of(*entry, "login_url")) : "";
+  return entry ? corvane::trim(member_text(*entry, "login_url")) : "";
 }
 
 void Engine::open_url(const std::string& url, const corvane::EnvLookup& env) {
@@ -136,7 +131,7 @@ const Json* Engine::_select_entry_for_getcreds(const std::string& domain,
   const bool selected = !sel_record_id.empty() || !sel_username_norm.empty();
   for (const std::size_t position : positions) {
     const Json& entry = entries[position];
-    if (text_of(entry, "password").empty()) continue;
+    if (member_text(entry, "password").empty()) continue;
     if (!selected) return &entry;
     const std::string username_norm = _norm(member(entry, "username"));
     if ((!sel_record_id.empty() && _compute_record_id(domain, username_norm) == sel_record_id) ||
@@ -160,8 +155,8 @@ void Engine::remember_sent_login(const std::string& domain, const std::string& u
 ProtocolOutcome Engine::on_authorize_fill(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   if (domain.empty()) return {};
-  const std::string username = text_of(message, "username");
-  const std::string record_id = text_of(message, "record_id");
+  const std::string username = member_text(message, "username");
+  const std::string record_id = member_text(message, "record_id");
   if (!username.empty() || !record_id.empty()) {
     windows_.select(domain, ManualSelection{_norm(username), record_id});
   }
@@ -204,8 +199,8 @@ ProtocolOutcome Engine::on_getcreds(const Json& message) {
     const Json* entry = _select_entry_for_getcreds(domain, selection ? selection->username : "",
                                                    selection ? selection->record_id : "");
     if (entry != nullptr) {
-      username = text_of(*entry, "username");
-      password = text_of(*entry, "password");
+      username = member_text(*entry, "username");
+      password = member_text(*entry, "password");
     }
   }
   if (password.empty()) {

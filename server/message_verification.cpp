@@ -6,6 +6,9 @@
 #include "server/canonical_json.hpp"
 
 namespace server {
+
+using corvane::member_text;
+
 namespace {
 
 RejectedMessage reject(const char* why) {
@@ -18,11 +21,6 @@ std::optional<std::int64_t> envelope_integer(const corvane::Json& message, const
   const auto it = message.find(name);
   if (it == message.end() || it->is_null()) return 0;
   return corvane::as_integer(*it);
-}
-
-std::string member_text(const corvane::Json& message, const char* name) {
-  const auto it = message.find(name);
-  return it == message.end() ? std::string() : corvane::as_text(*it);
 }
 
 }  // namespace

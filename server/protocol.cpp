@@ -15,22 +15,9 @@
 #include "server/site_identity.hpp"
 
 namespace server {
-namespace {
 
-const Json* member(const Json& message, const char* name) {
-  const auto found = message.find(name);
-  return found == message.end() ? nullptr : &*found;
-}
-
-std::string text_of(const Json& message, const char* name) {
-  return corvane::as_text(member(message, name));
-}
-
-std::string entry_text(const Json& entry, const char* name) {
-  return corvane::as_text(member(entry, name));
-}
-
-}  // namespace
+using corvane::member;
+using corvane::member_text;
 
 asio::awaitable<void> Engine::dispatch(WsConnection& connection, const Json& message) {
   const ProtocolOutcome outcome = respond_to(message);
@@ -77,7 +64,7 @@ bool Engine::vault_has_entry(const std::string& domain, const std::string& usern
 
 ProtocolOutcome Engine::on_entry_exists(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
-  const std::string username = text_of(message, "username");
+  const std::string username = member_text(message, "username");
   const bool exists = !domain.empty() && vault_has_entry(domain, username);
   const Json* req_id = member(message, "req_id");
   return {Json{{"action", "entry_exists_result"},
@@ -89,7 +76,7 @@ ProtocolOutcome Engine::on_entry_exists(const Json& message) {
 
 ProtocolOutcome Engine::on_peek(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
-  const std::string req_id = text_of(message, "req_id");
+  const std::string req_id = member_text(message, "req_id");
   Json items = Json::array();
   if (domain.empty()) {
     return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", items}},
@@ -102,9 +89,9 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
       const Json& entries = std::as_const(*VAULT).at("entries");
       for (const std::size_t position : positions) {
         const Json& entry = entries[position];
-        if (entry_text(entry, "password").empty()) continue;
-        const std::string username = entry_text(entry, "username");
-        const std::string display = entry_text(entry, "display_name");
+        if (member_text(entry, "password").empty()) continue;
+        const std::string username = member_text(entry, "username");
+        const std::string display = member_text(entry, "display_name");
         items.push_back(Json{{"username", username},
                              {"display", display.empty() ? domain : display},
                              {"record_id", _compute_record_id(domain, _norm(username))}});
@@ -119,15 +106,15 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
 }
 
 ProtocolOutcome Engine::on_collections_list(const Json& message) {
-  const std::string req_id = text_of(message, "req_id");
+  const std::string req_id = member_text(message, "req_id");
   Json items = Json::array();
   std::string last_cid;
   {
     const std::lock_guard lock(VAULT_LOCK);
     if (VAULT) {
       for (const Json& collection : _get_collections(*VAULT)) {
-        const std::string id = entry_text(collection, "id");
-        const std::string name = entry_text(collection, "name");
+        const std::string id = member_text(collection, "id");
+        const std::string name = member_text(collection, "name");
         items.push_back(Json{{"id", id},
                              {"name", name.empty() ? "(unnamed)" : name},
                              {"count", _count_members(*VAULT, id)}});
@@ -144,8 +131,8 @@ ProtocolOutcome Engine::on_collections_list(const Json& message) {
 }
 
 ProtocolOutcome Engine::on_collections_create(const Json& message) {
-  const std::string name = corvane::trim(text_of(message, "name"));
-  const std::string req_id = text_of(message, "req_id");
+  const std::string name = corvane::trim(member_text(message, "name"));
+  const std::string req_id = member_text(message, "req_id");
   Json collection = Json::object();
   if (!name.empty()) {
     const std::int64_t now = corvane::unix_seconds(config_.clock);
@@ -158,13 +145,13 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
       if (found != nullptr) collection = *found;
     }
     if (!collection.empty()) {
-      const std::string id = entry_text(collection, "id");
+      const std::string id = member_text(collection, "id");
       mutate_vault(
           "collections-last", [id](Json& vault) { return _set_last_cid(vault, id); }, true);
     }
   }
   const bool ok = !collection.empty();
-  const std::string id = entry_text(collection, "id");
+  const std::string id = member_text(collection, "id");
   return {
       Json{{"action", "collections_ack"},
            {"op", "create"},
@@ -177,9 +164,9 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
 
 ProtocolOutcome Engine::on_collections_assign(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
-  const std::string collection_id = text_of(message, "collection_id");
-  const std::string login_url = text_of(message, "login_url");
-  const std::string req_id = text_of(message, "req_id");
+  const std::string collection_id = member_text(message, "collection_id");
+  const std::string login_url = member_text(message, "login_url");
+  const std::string req_id = member_text(message, "req_id");
   Json collection = Json::object();
   bool ok = false;
   if (!domain.empty() && !collection_id.empty()) {
