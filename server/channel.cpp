@@ -16,7 +16,7 @@ namespace {
 
 // The idle watchdog of one connection, and how its handler stops it.
 struct IdleWatch {
-  explicit IdleWatch(const asio::any_io_executor& executor) : timer(executor), ended(executor) {}
+  explicit IdleWatch(const asio::any_io_executor& executor) : timer(executor) {}
   asio::steady_timer timer;
   LoopEvent ended;
   bool cancelled = false;

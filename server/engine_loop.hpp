@@ -59,10 +59,10 @@ class MutationQueue {
 // loop's thread; `closed` may be read from any thread.
 struct EngineLoop {
   asio::io_context context{1};
-  LoopEvent STOP_EVENT{context.get_executor()};
-  LoopEvent EXT_READY_EVENT{context.get_executor()};
+  LoopEvent STOP_EVENT;
+  LoopEvent EXT_READY_EVENT;
   MutationQueue MUTATION_QUEUE{context.get_executor()};
-  LoopEvent worker_finished{context.get_executor()};
+  LoopEvent worker_finished;
   std::unique_ptr<WsServer> WEBSERVER;
   // Admitted connections in admission order, and their state while their handler runs.
   std::vector<std::shared_ptr<WsConnection>> WS_CONNECTIONS;

@@ -19,8 +19,6 @@ namespace asio = boost::asio;
 // submission. Each waiter sleeps on a timer of its own, which set() wakes.
 class LoopEvent {
  public:
-  explicit LoopEvent(const asio::any_io_executor& /*executor*/) {}
-
   void set() {
     set_ = true;
     for (asio::steady_timer* waiter : waiters_) waiter->cancel();

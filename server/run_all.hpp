@@ -16,7 +16,7 @@ inline asio::awaitable<void> run_all(asio::io_context& context,
                                      std::vector<asio::awaitable<void>> tasks) {
   if (tasks.empty()) co_return;
   auto remaining = std::make_shared<std::size_t>(tasks.size());
-  const auto all_ended = std::make_shared<LoopEvent>(context.get_executor());
+  const auto all_ended = std::make_shared<LoopEvent>();
   for (auto& task : tasks) {
     asio::co_spawn(context, std::move(task), [remaining, all_ended](std::exception_ptr) {
       if (--*remaining == 0) all_ended->set();
