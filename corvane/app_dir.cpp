@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kAppName = "Talvane";
 
+}  // namespace
+
 std::filesystem::path home_dir(const EnvLookup& env) {
   if (auto home = env("HOME"); home && !home->empty()) return *home;
 #if !defined(_WIN32)
@@ -21,8 +23,6 @@ std::filesystem::path home_dir(const EnvLookup& env) {
 #endif
   throw std::runtime_error("No home directory is known for this user");
 }
-
-}  // namespace
 
 std::filesystem::path data_dir_for(Platform platform, const EnvLookup& env) {
   switch (platform) {

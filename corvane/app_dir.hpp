@@ -6,6 +6,10 @@
 
 namespace corvane {
 
+// The user's home directory: HOME, else the user database. Throws std::runtime_error when
+// neither names one.
+std::filesystem::path home_dir(const EnvLookup& env);
+
 // The per-user data directory that holds the vault file:
 //   macOS    ~/Library/Application Support/Talvane
 //   Linux    $XDG_DATA_HOME/Talvane, by default ~/.local/share/Talvane

@@ -1,11 +1,8 @@
-// Entry point of the desktop application. The window arrives with the desktop frame; until then
-// the program says so and exits.
-#include <cstdio>
-
+// Entry point of the desktop application.
 #include "corvane/process_guard.hpp"
+#include "ui_qt/desktop_main.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   corvane::protect_process_memory();
-  std::puts("Talvane: the desktop window is not available in this build yet.");
-  return 0;
+  return desktop::run_desktop(argc, argv);
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QRunnable>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace desktop {
+
+// The two outcomes of a background job; created on the GUI thread, so that slots connected to
+// them run there.
+class _BgSignals : public QObject {
+  Q_OBJECT
+ signals:
+  void ok(const QVariant& value);
+  void err(const QString& message);
+};
+
+using BgJob = std::function<QVariant()>;
+
+// A job for Qt's global thread pool: runs `fn` and emits its result or its failure's message.
+class _BgRun : public QRunnable {
+ public:
+  _BgRun(BgJob fn, std::shared_ptr<_BgSignals> outcome);
+  void run() override;
+
+ private:
+  BgJob fn_;
+  std::shared_ptr<_BgSignals> outcome_;
+};
+
+// Runs slow work off the GUI thread and brings its outcome back to it. Each job stays registered
+// (`_bg_tasks`) until it has reported.
+class BackgroundRunner {
+ public:
+  using OnOk = std::function<void(const QVariant& value)>;
+  using OnErr = std::function<void(const QString& message)>;
+
+  void _run_bg(BgJob fn, OnOk on_ok = {}, OnErr on_err = {});
+  std::size_t running() const { return _bg_tasks.size(); }
+
+ private:
+  void release(const _BgSignals* outcome) { _bg_tasks.erase(outcome); }
+
+  std::map<const _BgSignals*, std::shared_ptr<_BgSignals>> _bg_tasks;
+};
+
+}  // namespace desktop

@@ -1,0 +1,87 @@
+#include "ui_qt/desktop_main.hpp"
+
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "ui_qt/api_version_check.hpp"
+#include "ui_qt/engine_host.hpp"
+#include "ui_qt/failure_reporting.hpp"
+#include "ui_qt/main_window.hpp"
+#include "ui_qt/notify_bridge.hpp"
+#include "ui_qt/onboarding_gate.hpp"
+#include "ui_qt/resources.hpp"
+#include "ui_qt/startup_messages.hpp"
+#include "ui_qt/talvane_application.hpp"
+#include "ui_qt/theme.hpp"
+#include "ui_qt/ui_log.hpp"
+
+namespace desktop {
+namespace {
+
+// Runs the window until the event loop ends; returns the exit status.
+int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
+  const std::shared_ptr<const corvane::Secrets> secrets = host.engine().secrets();
+  if (secrets->keychain_error && !secrets->keychain_error->empty()) {
+    QMessageBox::critical(&window, QStringLiteral("Talvane Keychain error"),
+                          keychain_error_text(QString::fromStdString(*secrets->keychain_error)));
+    window.close();
+    return 0;
+  }
+  if (!_run_onboarding_if_needed(host.engine(), &window)) {
+    window.close();
+    return 0;
+  }
+  try {
+    host.ensure_engine_started();
+  } catch (const corvane::VaultLoadError& error) {
+    QMessageBox::critical(&window, QStringLiteral("Talvane"),
+                          vault_load_error_text(QString::fromUtf8(error.what())));
+    window.close();
+    return 0;
+  } catch (...) {
+    ui_logger().error("ensure_engine_started failed: " + describe_current_exception());
+  }
+  try {
+    window._start_engine_ws_thread();
+  } catch (...) {
+    ui_logger().error("WS start failed: " + describe_current_exception());
+  }
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &MainWindow::_shutdown_engine);
+  window.show();
+  return TalvaneApplication::exec();
+}
+
+}  // namespace
+
+int run_desktop(int argc, char** argv) {
+  std::unique_ptr<EngineHost> host = EngineHost::for_this_system(argv[0]);
+  if (const auto mismatch = engine_api_mismatch(host->engine().engine_info())) {
+    std::cerr << *mismatch << std::endl;
+    return 1;
+  }
+
+  TalvaneApplication app(argc, argv);
+  if (const QIcon icon = _app_icon(); !icon.isNull()) TalvaneApplication::setWindowIcon(icon);
+  _apply_theme(app);
+  apply_talvane_theme(app);
+  NotifyBridge notify;
+  int status = 0;
+  bool engine_thread_abandoned = false;
+  {
+    MainWindow window(*host, notify);
+    status = run_window(app, *host, window);
+    window._shutdown_engine();
+    engine_thread_abandoned = window.engine_thread_alive();
+  }
+  if (engine_thread_abandoned) {
+    // An engine thread that ignored the stop request still uses the engine: end the process
+    // without tearing down what it runs on.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
+}
+
+}  // namespace desktop

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <cstddef>
+#include <deque>
+#include <functional>
+
+#include "corvane/json_text.hpp"
+
+namespace desktop {
+
+// The GUI thread's queue of engine events: bounded (the oldest event is dropped when full) and
+// drained a batch at a time on zero-delay timers, so that a burst cannot freeze the window.
+// GUI thread only.
+class EngineEventQueue {
+ public:
+  static constexpr std::size_t kCapacity = 500;
+  static constexpr std::size_t kBatch = 25;
+  using Consumer = std::function<void(const corvane::Json& evt)>;
+
+  // Drain passes run as timers of `context`; `consume` is called once per event.
+  EngineEventQueue(QObject* context, Consumer consume);
+
+  void _enqueue_engine_event(const corvane::Json& evt);
+  void _drain_engine_events();
+  std::size_t size() const { return _evt_q.size(); }
+
+ private:
+  void schedule_drain();
+
+  QObject* context_;
+  Consumer consume_;
+  std::deque<corvane::Json> _evt_q;
+  bool _evt_drain_scheduled = false;
+};
+
+}  // namespace desktop

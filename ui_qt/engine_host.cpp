@@ -1,0 +1,59 @@
+#include "ui_qt/engine_host.hpp"
+
+#include <mutex>
+
+#include "corvane/app_dir.hpp"
+#include "server/vault_settings.hpp"
+
+namespace desktop {
+
+EngineHost::EngineHost(EngineHostOptions options)
+    : credential_store_(std::move(options.credential_store)),
+      clock_(std::move(options.clock)),
+      vault_io_(std::move(options.files), *clock_, std::move(options.legacy_sources)) {
+  engine_ = std::make_unique<server::Engine>(server::EngineConfig{
+      .credential_store = *credential_store_,
+      .clock = *clock_,
+      .vault_io = vault_io_,
+      .port = options.port,
+      .env = std::move(options.env),
+      .process_starter = std::move(options.process_starter),
+  });
+}
+
+std::unique_ptr<EngineHost> EngineHost::for_this_system(const std::filesystem::path& program_path) {
+  return std::make_unique<EngineHost>(EngineHostOptions{
+      .credential_store = corvane::make_system_credential_store(),
+      .clock = std::make_unique<corvane::SystemClock>(),
+      .files = corvane::VaultFiles::in(corvane::app_dir()),
+      .legacy_sources = corvane::LegacyVaultSources::for_process(program_path),
+  });
+}
+
+void EngineHost::ensure_engine_started() {
+  if (_ENGINE_STARTED) return;
+  _ENGINE_STARTED = true;
+  const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
+  if (!secrets->vault_key) return;
+  const std::lock_guard lock(engine_->VAULT_LOCK);
+  if (engine_->VAULT) return;
+  try {
+    corvane::Json vault = vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
+    server::_ensure_vault_shape(vault);
+    engine_->VAULT = std::move(vault);
+  } catch (const corvane::VaultLoadError&) {
+    throw;
+  } catch (...) {
+    // The window still opens; without a vault document nothing can be saved over the file.
+  }
+}
+
+void EngineHost::eng_stop_ws_loop() noexcept {
+  try {
+    engine_->on_app_close();
+  } catch (...) {
+    // Stopping is best effort: the process exits regardless.
+  }
+}
+
+}  // namespace desktop

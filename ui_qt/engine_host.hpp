@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "corvane/clock.hpp"
+#include "corvane/credential_store.hpp"
+#include "corvane/vaultio.hpp"
+#include "server/engine.hpp"
+
+namespace desktop {
+
+// What the desktop application hands its engine; the system's own parts by default.
+struct EngineHostOptions {
+  std::unique_ptr<corvane::CredentialStore> credential_store;
+  std::unique_ptr<corvane::Clock> clock;
+  corvane::VaultFiles files;
+  corvane::LegacyVaultSources legacy_sources;
+  unsigned short port = server::PORT;
+  corvane::EnvLookup env = corvane::process_env;
+  corvane::ProcessStarter process_starter = corvane::start_detached_process;
+};
+
+// Owns the engine and what it runs on (credential store, clock, vault file), and prepares the
+// engine's vault once per process.
+class EngineHost {
+ public:
+  explicit EngineHost(EngineHostOptions options);
+  // This user's credential store, the system clock and the vault file in the data directory.
+  static std::unique_ptr<EngineHost> for_this_system(const std::filesystem::path& program_path);
+
+  server::Engine& engine() { return *engine_; }
+
+  // On the first call only: with a vault key in the secrets record and no vault in the engine,
+  // loads the vault file strictly and brings it into shape. A VaultLoadError (the file exists
+  // but the stored key opens neither it nor its backup) reaches the caller; any other failure
+  // leaves the engine without a vault document. Never starts the engine thread.
+  void ensure_engine_started();
+
+  // Asks a running engine loop to stop; never fails.
+  void eng_stop_ws_loop() noexcept;
+
+ private:
+  std::unique_ptr<corvane::CredentialStore> credential_store_;
+  std::unique_ptr<corvane::Clock> clock_;
+  corvane::VaultIO vault_io_;
+  std::unique_ptr<server::Engine> engine_;
+  bool _ENGINE_STARTED = false;
+};
+
+}  // namespace desktop

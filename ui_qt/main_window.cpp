@@ -1,0 +1,266 @@
+#include "ui_qt/main_window.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "server/engine.hpp"
+#include "ui_qt/collections_tab.hpp"
+#include "ui_qt/engine_event_reaction.hpp"
+#include "ui_qt/engine_host.hpp"
+#include "ui_qt/failure_reporting.hpp"
+#include "ui_qt/logo_overlay.hpp"
+#include "ui_qt/notify_bridge.hpp"
+#include "ui_qt/resources.hpp"
+#include "ui_qt/settings_tab.hpp"
+#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/ui_log.hpp"
+#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/windows_title_bar.hpp"
+
+namespace desktop {
+namespace {
+
+constexpr int kDefaultFontSize = 12;
+
+void apply_app_font_size(int size) {
+  QFont font = QApplication::font();
+  font.setPointSize(size);
+  QApplication::setFont(font);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
+    : host_(host),
+      _settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI")),
+      last_used_(_settings),
+      events_(this, [this](const corvane::Json& evt) { route_engine_event(evt); }) {
+  setWindowTitle(QStringLiteral("Talvane"));
+  setWindowIcon(_app_icon());
+#if defined(_WIN32)
+  QTimer::singleShot(0, this, [this] { _win_try_set_titlebar_dark(*this); });
+  QTimer::singleShot(500, this, [this] { _win_try_set_titlebar_exact(*this); });
+#endif
+  resize(980, 620);
+  if (const auto icon_file = find_asset({"assets/app2.ico"})) {
+    if (const QIcon icon(*icon_file); !icon.availableSizes().isEmpty()) setWindowIcon(icon);
+  }
+
+  setup_ui_logging();
+  _install_global_exception_hooks([this](const std::string& message) {
+    QMessageBox::critical(this, QStringLiteral("Talvane"), QString::fromStdString(message));
+  });
+
+  apply_app_font_size(_settings.value("font_size", kDefaultFontSize).toInt());
+
+  setMenuWidget(build_header_bar());
+
+  _tabs = new QTabWidget(this);
+  setCentralWidget(_tabs);
+  logo_dx_ = _settings.value("logo_dx", 0).toInt();
+  logo_dy_ = _settings.value("logo_dy", 0).toInt();
+  _logo_overlay = new LogoOverlay(this);
+  _logo_overlay->show();
+  schedule_logo_placement();
+  QTabBar* tab_bar = _tabs->tabBar();
+  tab_bar->setCursor(Qt::PointingHandCursor);
+  tab_bar->setMouseTracking(true);
+  tab_bar->setAttribute(Qt::WA_Hover);
+
+  _toasts = new ToastManager(this);
+  _toasts->setGeometry(rect());
+
+  vault_tab_ = new VaultTab(_tabs);
+  collections_tab_ = new CollectionsTab(_tabs);
+  settings_tab_ = new SettingsTab(host_.engine(), *_toasts, _tabs);
+  _tabs->addTab(vault_tab_, QStringLiteral("Vault"));
+  _tabs->addTab(collections_tab_, QStringLiteral("Collections"));
+  _tabs->addTab(settings_tab_, QStringLiteral("Settings"));
+
+  install_shortcuts();
+
+  connect(&notify, &NotifyBridge::event, this, &MainWindow::_enqueue_engine_event);
+  host_.engine().set_notify_hook([&notify](const corvane::Json& evt) { notify.hook(evt); });
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::_shutdown_engine);
+
+  vault_tab_->_reload_vault();
+  collections_tab_->_reload_collections();
+
+  if (const QByteArray geometry = _settings.value("geometry").toByteArray(); !geometry.isEmpty()) {
+    restoreGeometry(geometry);
+  }
+  if (const QVariant index = _settings.value("tab_index"); index.isValid()) {
+    _tabs->setCurrentIndex(index.toInt());
+  }
+  connect(_tabs, &QTabWidget::currentChanged, this,
+          [this](int index) { _settings.setValue("tab_index", index); });
+}
+
+MainWindow::~MainWindow() {
+  _shutdown_engine();
+}
+
+QWidget* MainWindow::build_header_bar() {
+  _ws_status = new QLabel(QStringLiteral("●"));
+  _ws_status->setAccessibleName(QStringLiteral("Extension status"));
+  apply_status_dot(kStatusDotInitial.colour, kStatusDotInitial.tooltip);
+
+  auto* header = new QWidget(this);
+  header->setObjectName("HeaderBar");
+  header->setAttribute(Qt::WA_StyledBackground);
+  header->setFixedHeight(32);
+  auto* layout = new QHBoxLayout(header);
+  layout->setContentsMargins(10, 6, 12, 6);
+  layout->setSpacing(10);
+  layout->addStretch(1);
+  layout->addWidget(_ws_status, 0, Qt::AlignRight);
+  return header;
+}
+
+void MainWindow::install_shortcuts() {
+  auto* copy_blob = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
+  copy_blob->setContext(Qt::WindowShortcut);
+  connect(copy_blob, &QShortcut::activated, settings_tab_, &SettingsTab::_copy_pairing_blob);
+}
+
+void MainWindow::apply_status_dot(const QString& colour, const QString& tooltip) {
+  _ws_status->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+  _ws_status->setToolTip(tooltip);
+  _ws_status->setAccessibleDescription(tooltip);
+}
+
+bool MainWindow::engine_thread_alive() const {
+  return _engine_ws_thread && _engine_ws_thread->alive();
+}
+
+void MainWindow::_start_engine_ws_thread() {
+  if (engine_thread_alive()) return;
+  server::Engine& engine = host_.engine();
+  _engine_ws_thread =
+      std::make_unique<NamedThread>("Talvane-WS", [&engine] { engine.start_ws_loop(); });
+}
+
+void MainWindow::_shutdown_engine() {
+  if (_engine_shutdown_done) return;
+  _engine_shutdown_done = true;
+  try {
+    server::Engine& engine = host_.engine();
+    if (engine.UI_NOTIFY_HOOK.load()) engine.set_notify_hook([](const corvane::Json&) {});
+    host_.eng_stop_ws_loop();
+    if (engine_thread_alive()) _engine_ws_thread->join_for(kEngineJoinLimit);
+  } catch (...) {
+    // The process exits whether or not the engine stopped cleanly.
+  }
+}
+
+void MainWindow::_run_bg(BgJob fn, BackgroundRunner::OnOk on_ok, BackgroundRunner::OnErr on_err) {
+  background_._run_bg(std::move(fn), std::move(on_ok), std::move(on_err));
+}
+
+void MainWindow::_enqueue_engine_event(const corvane::Json& evt) {
+  events_._enqueue_engine_event(evt);
+}
+
+void MainWindow::_drain_engine_events() {
+  events_._drain_engine_events();
+}
+
+void MainWindow::route_engine_event(const corvane::Json& evt) {
+  try {
+    _on_engine_event(evt);
+  } catch (...) {
+    // Each consumer's failure stays its own.
+  }
+  if (!_capture_evt_handler) return;
+  try {
+    _capture_evt_handler(evt);
+  } catch (...) {
+    // As above.
+  }
+}
+
+void MainWindow::_on_engine_event(const corvane::Json& evt) {
+  try {
+    const EngineEventReaction reaction =
+        reaction_to_engine_event(evt, _tabs->currentWidget() == collections_tab_);
+    if (reaction.status_dot) {
+      apply_status_dot(reaction.status_dot->colour, reaction.status_dot->tooltip);
+    }
+    if (reaction.toast) {
+      _toasts->push(reaction.toast->text, reaction.toast->kind, reaction.toast->ms);
+    }
+    if (reaction.used_domain) {
+      last_used_.mark_used(*reaction.used_domain,
+                           static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    }
+    if (reaction.reload_vault) vault_tab_->_reload_vault();
+    if (reaction.reload_collections) collections_tab_->_reload_collections();
+  } catch (...) {
+    // A view that fails to follow one event still follows the next.
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  try {
+    last_used_._save_last_used_now();
+  } catch (...) {
+  }
+  try {
+    _settings.setValue("geometry", saveGeometry());
+    _settings.sync();
+  } catch (...) {
+  }
+  _shutdown_engine();
+  QMainWindow::closeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (_toasts != nullptr) _toasts->setGeometry(rect());
+  schedule_logo_placement();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  schedule_logo_placement();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || _logo_overlay == nullptr) return;
+  if (isMinimized()) {
+    _logo_overlay->hide();
+  } else {
+    _logo_overlay->show();
+    schedule_logo_placement();
+  }
+}
+
+void MainWindow::schedule_logo_placement() {
+  if (logo_placement_pending_) return;
+  logo_placement_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    logo_placement_pending_ = false;
+    place_logo();
+  });
+}
+
+void MainWindow::place_logo() {
+  const QTabBar* tab_bar = _tabs->tabBar();
+  const QPoint corner = tab_bar->mapTo(this, tab_bar->rect().topRight());
+  const int x = corner.x() - _logo_overlay->width() + 500 + logo_dx_;
+  const int y = corner.y() - 50 + logo_dy_;
+  _logo_overlay->move(std::clamp(x, 0, std::max(0, width() - _logo_overlay->width())),
+                      std::clamp(y, 0, std::max(0, height() - _logo_overlay->height())));
+  _logo_overlay->raise();
+  _toasts->raise();
+}
+
+}  // namespace desktop

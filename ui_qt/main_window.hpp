@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+
+#include "ui_qt/background_runner.hpp"
+#include "ui_qt/engine_event_queue.hpp"
+#include "ui_qt/last_used_map.hpp"
+#include "ui_qt/named_thread.hpp"
+
+namespace desktop {
+
+class CollectionsTab;
+class EngineHost;
+class LogoOverlay;
+class NotifyBridge;
+class SettingsTab;
+class ToastManager;
+class VaultTab;
+
+// The main window: header bar with the extension status dot, the three tabs, the floating logo
+// and the toasts. It hosts the engine thread, routes engine events to the views and stops the
+// engine when it closes.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::milliseconds kEngineJoinLimit{2000};
+
+  MainWindow(EngineHost& host, NotifyBridge& notify);
+  ~MainWindow() override;
+
+  void _start_engine_ws_thread();
+  void _shutdown_engine();
+  void _run_bg(BgJob fn, BackgroundRunner::OnOk on_ok = {}, BackgroundRunner::OnErr on_err = {});
+  void _enqueue_engine_event(const corvane::Json& evt);
+  void _drain_engine_events();
+  void _on_engine_event(const corvane::Json& evt);
+
+  // The second consumer of every engine event (captured logins); empty when none.
+  std::function<void(const corvane::Json&)> _capture_evt_handler;
+
+  ToastManager& toasts() { return *_toasts; }
+  QLabel& status_dot() { return *_ws_status; }
+  QTabWidget& tabs() { return *_tabs; }
+  LogoOverlay& logo_overlay() { return *_logo_overlay; }
+  QSettings& settings() { return _settings; }
+  LastUsedMap& last_used() { return last_used_; }
+  // Whether the engine thread is still running (after an unsuccessful bounded join, too).
+  bool engine_thread_alive() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QWidget* build_header_bar();
+  void install_shortcuts();
+  void schedule_logo_placement();
+  void place_logo();
+  void apply_status_dot(const QString& colour, const QString& tooltip);
+  void route_engine_event(const corvane::Json& evt);
+
+  EngineHost& host_;
+  QSettings _settings;
+  QLabel* _ws_status = nullptr;
+  QTabWidget* _tabs = nullptr;
+  LogoOverlay* _logo_overlay = nullptr;
+  ToastManager* _toasts = nullptr;
+  VaultTab* vault_tab_ = nullptr;
+  CollectionsTab* collections_tab_ = nullptr;
+  SettingsTab* settings_tab_ = nullptr;
+  LastUsedMap last_used_;
+  int logo_dx_ = 0;
+  int logo_dy_ = 0;
+  bool logo_placement_pending_ = false;
+  std::unique_ptr<NamedThread> _engine_ws_thread;
+  bool _engine_shutdown_done = false;
+  BackgroundRunner background_;
+  EngineEventQueue events_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "corvane/platform.hpp"
+
+namespace desktop {
+
+// The directory that holds the application's own files: the program's directory.
+QString resource_dir();
+
+// The first of `relative_paths` that exists under the resource directory.
+std::optional<QString> find_asset(const QStringList& relative_paths);
+
+// The icon files tried for the application icon, in order.
+QStringList app_icon_candidates(corvane::Platform platform = corvane::current_platform());
+
+// The first candidate that loads as a non-empty icon; an empty icon when none does.
+QIcon _app_icon();
+
+}  // namespace desktop

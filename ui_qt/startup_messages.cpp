@@ -1,0 +1,48 @@
+#include "ui_qt/startup_messages.hpp"
+
+#include <QStringList>
+
+namespace desktop {
+namespace {
+
+// The library through which this build reaches the credential store.
+constexpr const char* kCredentialStoreLibrary =
+#if defined(__APPLE__)
+    "Security.framework";
+#elif defined(_WIN32)
+    "Credential Manager";
+#else
+    "libsecret";
+#endif
+
+}  // namespace
+
+QString keychain_error_text(const QString& error) {
+  return QStringList{
+      "Talvane couldn't access the macOS Keychain.",
+      "",
+      "Captured logins cannot be saved until this is fixed.",
+      "",
+      "Fix:",
+      "  1) Allow Keychain access prompts if shown",
+      QStringLiteral("  2) Ensure the '%1' dependency is included in your build")
+          .arg(kCredentialStoreLibrary),
+      "  3) If this persists, reinstall Talvane and try again",
+      "",
+      "Details (non-sensitive): " + error.left(200),
+  }
+      .join('\n');
+}
+
+QString vault_load_error_text(const QString& error) {
+  return QStringList{
+      "Talvane couldn't open your local vault.",
+      "",
+      error,
+      "",
+      "Talvane will now close to avoid overwriting anything.",
+  }
+      .join('\n');
+}
+
+}  // namespace desktop

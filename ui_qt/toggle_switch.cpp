@@ -1,0 +1,60 @@
+#include "ui_qt/toggle_switch.hpp"
+
+#include <QPainter>
+
+namespace desktop {
+namespace {
+
+const QColor kTrackOn("#35c46a");
+const QColor kTrackOff("#444a58");
+const QColor kKnob("#e6e8ee");
+constexpr int kInnerMargin = 3;
+
+}  // namespace
+
+ToggleSwitch::ToggleSwitch(QWidget* parent, int width, int height)
+    : QAbstractButton(parent), animation_(this, "offset") {
+  setCheckable(true);
+  setFixedSize(width, height);
+  setCursor(Qt::PointingHandCursor);
+  animation_.setDuration(kAnimationMs);
+  animation_.setEasingCurve(QEasingCurve::InOutQuad);
+  connect(this, &QAbstractButton::toggled, this, &ToggleSwitch::animate_to_state);
+}
+
+void ToggleSwitch::setOffset(double offset) {
+  offset_ = offset;
+  update();
+}
+
+void ToggleSwitch::setChecked(bool checked) {
+  QAbstractButton::setChecked(checked);
+  setOffset(checked ? 1.0 : 0.0);
+}
+
+void ToggleSwitch::animate_to_state(bool checked) {
+  animation_.stop();
+  animation_.setStartValue(offset_);
+  animation_.setEndValue(checked ? 1.0 : 0.0);
+  animation_.start();
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+
+  const QRectF track = QRectF(rect()).adjusted(0, 0, -1, -1);
+  const double radius = height() / 2.0;
+  painter.setBrush(isChecked() ? kTrackOn : kTrackOff);
+  painter.drawRoundedRect(track, radius, radius);
+
+  const QRectF knob_area =
+      QRectF(rect()).adjusted(kInnerMargin, kInnerMargin, -kInnerMargin, -kInnerMargin);
+  const double diameter = knob_area.height();
+  const double x = knob_area.left() + (knob_area.width() - diameter) * offset_;
+  painter.setBrush(kKnob);
+  painter.drawEllipse(QRectF(x, knob_area.top(), diameter, diameter));
+}
+
+}  // namespace desktop
