@@ -73,6 +73,8 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   tab_bar->setCursor(Qt::PointingHandCursor);
   tab_bar->setMouseTracking(true);
   tab_bar->setAttribute(Qt::WA_Hover);
+  // The logo hangs off the tab bar's corner, which moves when the tab bar is laid out again.
+  tab_bar->installEventFilter(this);
 
   _toasts = new ToastManager(this);
   _toasts->setGeometry(rect());
@@ -241,6 +243,11 @@ void MainWindow::changeEvent(QEvent* event) {
     _logo_overlay->show();
     schedule_logo_placement();
   }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _tabs->tabBar() && event->type() == QEvent::Resize) schedule_logo_placement();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::schedule_logo_placement() {

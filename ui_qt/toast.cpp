@@ -23,8 +23,8 @@ Toast::Toast(const QString& text, const QString& kind, int duration_ms, QWidget*
       key_(kind, message_),
       duration_ms_(duration_ms),
       max_width_(max_width),
-      position_animation_(this, "pos"),
-      opacity_animation_(this, "windowOpacity") {
+      position_animation_(this, "pos", this),
+      opacity_animation_(this, "windowOpacity", this) {
   setObjectName("Toast");
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_StyledBackground);
@@ -74,9 +74,8 @@ Toast::Toast(const QString& text, const QString& kind, int duration_ms, QWidget*
 }
 
 QSize Toast::sizeHint() const {
-  const QLayout* content = layout();
-  return {max_width_, content->hasHeightForWidth() ? content->heightForWidth(max_width_)
-                                                   : content->sizeHint().height()};
+  // The whole height for the fixed width, the frame's border included.
+  return {max_width_, layout()->totalHeightForWidth(max_width_)};
 }
 
 int Toast::remaining_ms() const {

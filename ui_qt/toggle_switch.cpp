@@ -13,7 +13,7 @@ constexpr int kInnerMargin = 3;
 }  // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget* parent, int width, int height)
-    : QAbstractButton(parent), animation_(this, "offset") {
+    : QAbstractButton(parent), animation_(this, "offset", this) {
   setCheckable(true);
   setFixedSize(width, height);
   setCursor(Qt::PointingHandCursor);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <functional>
+#include <memory>
+
+#include "corvane/secrets_record.hpp"
+#include "support/manual_clock.hpp"
+#include "support/memory_credential_store.hpp"
+#include "support/temp_dir.hpp"
+#include "ui_qt/engine_host.hpp"
+#include "ui_qt/main_window.hpp"
+#include "ui_qt/notify_bridge.hpp"
+
+namespace test_support {
+
+// Processes Qt events until `done` holds or `limit_ms` of real time have passed.
+inline bool process_events_until(const std::function<bool()>& done, int limit_ms = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > limit_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Deletions asked for with deleteLater wait for the event loop proper; run them here too.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+// Wipes the UI settings store so that each test starts from defaults.
+inline void clear_ui_settings() {
+  QSettings settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI"));
+  settings.clear();
+  settings.sync();
+}
+
+// An engine host over a temporary vault directory and an in-memory credential store holding a
+// set-up device; the engine listens on any free port and starts no program.
+struct DesktopHarness {
+  inline static const corvane::SecureBytes kVaultKey = corvane::SecureBytes(32, 0x5a);
+
+  // `set_up`: the secrets record holds kVaultKey; otherwise the store is empty (a first run).
+  explicit DesktopHarness(bool set_up = true) {
+    auto memory_store = std::make_unique<MemoryCredentialStore>();
+    store = memory_store.get();
+    if (set_up) corvane::save_new_install(*store, kVaultKey);
+    host = std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
+        .credential_store = std::move(memory_store),
+        .clock = std::make_unique<ManualClock>(),
+        .files = corvane::VaultFiles::in(directory.path()),
+        .legacy_sources = {},
+        .port = 0,
+        .env = [](const std::string&) { return std::optional<std::string>(); },
+        .process_starter = [](const std::vector<std::string>&) {},
+    });
+  }
+
+  server::Engine& engine() { return host->engine(); }
+
+  TempDir directory;
+  MemoryCredentialStore* store = nullptr;
+  std::unique_ptr<desktop::EngineHost> host;
+  desktop::NotifyBridge notify;
+};
+
+}  // namespace test_support

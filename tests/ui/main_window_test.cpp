@@ -1,0 +1,191 @@
+#include "ui_qt/main_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTabBar>
+#include <QTest>
+#include <QThread>
+#include <latch>
+
+#include "desktop_harness.hpp"
+#include "ui_qt/logo_overlay.hpp"
+#include "ui_qt/toast_manager.hpp"
+
+namespace {
+
+using corvane::Json;
+using desktop::MainWindow;
+using test_support::process_events_until;
+
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override { test_support::clear_ui_settings(); }
+  test_support::DesktopHarness harness;
+};
+
+TEST_F(MainWindowTest, BuildsTheFrame) {
+  MainWindow window(*harness.host, harness.notify);
+  EXPECT_EQ(window.windowTitle(), "Talvane");
+  EXPECT_EQ(window.size(), QSize(980, 620));
+  ASSERT_EQ(window.tabs().count(), 3);
+  EXPECT_EQ(window.tabs().tabText(0), "Vault");
+  EXPECT_EQ(window.tabs().tabText(1), "Collections");
+  EXPECT_EQ(window.tabs().tabText(2), "Settings");
+  EXPECT_EQ(window.centralWidget(), &window.tabs());
+  const QWidget* header = window.menuWidget();
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->objectName(), "HeaderBar");
+  EXPECT_EQ(header->height(), 32);
+  EXPECT_EQ(window.status_dot().text(), "●");
+  EXPECT_EQ(window.status_dot().styleSheet(), "color: #ffaa00;");
+  EXPECT_EQ(window.status_dot().toolTip(), "Local extension status");
+  EXPECT_EQ(window.toasts().geometry(), window.rect());
+}
+
+TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
+  MainWindow window(*harness.host, harness.notify);
+  harness.engine()._notify("ws", {{"status", "connected"}});
+  ASSERT_TRUE(
+      process_events_until([&] { return window.status_dot().toolTip() == "Extension connected"; }));
+  EXPECT_EQ(window.status_dot().styleSheet(), "color: #35c46a;");
+
+  // From the engine's own thread the event is queued to the GUI thread.
+  std::thread engine_thread([&] {
+    harness.engine()._notify("ws", {{"status", "closed_bad_json"}});
+  });
+  engine_thread.join();
+  ASSERT_TRUE(process_events_until(
+      [&] { return window.status_dot().toolTip() == "Extension idle / disconnected"; }));
+  EXPECT_EQ(window.status_dot().styleSheet(), "color: #ffaa00;");
+}
+
+TEST_F(MainWindowTest, EventReactionsShowToastsAndMarkSitesUsed) {
+  MainWindow window(*harness.host, harness.notify);
+  window.show();
+  window._on_engine_event({{"evt", "login"}, {"status", "started"}, {"domain", "example.com"}});
+  window._on_engine_event({{"evt", "vault_save"}, {"status", "failed"}});
+  const auto toasts = window.toasts().toasts();
+  ASSERT_EQ(toasts.size(), 2);
+  EXPECT_EQ(toasts[0]->message(), "Logging into example.com…");
+  EXPECT_EQ(toasts[1]->kind(), "error");
+  EXPECT_GT(window.last_used().last_used("example.com"), 0.0);
+}
+
+TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
+  MainWindow window(*harness.host, harness.notify);
+  int seen = 0;
+  window._capture_evt_handler = [&](const Json&) {
+    if (++seen == 1) throw std::runtime_error("review failed");
+  };
+  window._enqueue_engine_event({{"evt", "capture"}});
+  window._enqueue_engine_event({{"evt", "ws"}, {"status", "connected"}});
+  window._drain_engine_events();
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(window.status_dot().toolTip(), "Extension connected");
+}
+
+TEST_F(MainWindowTest, EngineThreadIsNamedListensAndStopsOnceOnClose) {
+  MainWindow window(*harness.host, harness.notify);
+  window._start_engine_ws_thread();
+  ASSERT_TRUE(process_events_until([&] { return harness.engine().listening_port() != 0; }, 10000));
+  EXPECT_TRUE(window.engine_thread_alive());
+  window._start_engine_ws_thread();  // a live thread is not started twice
+
+  int events_after_close = 0;
+  QObject::connect(&harness.notify, &desktop::NotifyBridge::event, [&] { ++events_after_close; });
+  window.close();
+  EXPECT_FALSE(window.engine_thread_alive());
+  // The closing window gets no more events: the hook now ignores them.
+  harness.engine()._notify("ws", {{"status", "connected"}});
+  EXPECT_EQ(events_after_close, 0);
+  window._shutdown_engine();  // the about-to-quit call does nothing more
+  EXPECT_FALSE(window.engine_thread_alive());
+}
+
+TEST_F(MainWindowTest, ClosingBeforeTheEngineThreadStartedDoesNotWait) {
+  MainWindow window(*harness.host, harness.notify);
+  window.close();
+  EXPECT_FALSE(window.engine_thread_alive());
+}
+
+TEST_F(MainWindowTest, TabAndGeometryAreTheSameAfterARestart) {
+  QByteArray geometry;
+  {
+    MainWindow window(*harness.host, harness.notify);
+    window.show();
+    window.resize(800, 560);
+    window.tabs().setCurrentIndex(2);
+    geometry = window.saveGeometry();
+    window.close();
+  }
+  test_support::DesktopHarness again;
+  MainWindow window(*again.host, again.notify);
+  EXPECT_EQ(window.tabs().currentIndex(), 2);
+  EXPECT_EQ(window.size(), QSize(800, 560));
+  EXPECT_EQ(window.settings().value("geometry").toByteArray(), geometry);
+}
+
+TEST_F(MainWindowTest, MinimisingHidesTheLogoAndRestoringPlacesItAgain) {
+  MainWindow window(*harness.host, harness.notify);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto expected_place = [&] {
+    const QTabBar* bar = window.tabs().tabBar();
+    const QPoint corner = bar->mapTo(&window, bar->rect().topRight());
+    return QPoint(std::clamp(corner.x() - 125 + 500, 0, window.width() - 125),
+                  std::clamp(corner.y() - 50, 0, window.height() - 75));
+  };
+  ASSERT_TRUE(
+      process_events_until([&] { return window.logo_overlay().pos() == expected_place(); }));
+  const QPoint placed = window.logo_overlay().pos();
+
+  window.setWindowState(Qt::WindowMinimized);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window.logo_overlay().isHidden());
+  window.setWindowState(Qt::WindowNoState);
+  ASSERT_TRUE(process_events_until([&] { return window.logo_overlay().isVisible(); }));
+  EXPECT_EQ(window.logo_overlay().pos(), placed);
+}
+
+TEST_F(MainWindowTest, BackgroundJobsReportOnTheGuiThread) {
+  MainWindow window(*harness.host, harness.notify);
+  QThread* ok_thread = nullptr;
+  QVariant value;
+  QString failure;
+  window._run_bg([] { return QVariant(42); },
+                 [&](const QVariant& result) {
+                   value = result;
+                   ok_thread = QThread::currentThread();
+                 });
+  window._run_bg([]() -> QVariant { throw std::runtime_error("disk full"); }, {},
+                 [&](const QString& message) { failure = message; });
+  ASSERT_TRUE(process_events_until([&] { return value.isValid() && !failure.isEmpty(); }));
+  EXPECT_EQ(value.toInt(), 42);
+  EXPECT_EQ(ok_thread, QThread::currentThread());
+  EXPECT_EQ(failure, "disk full");
+}
+
+TEST(NamedThread, AThreadThatIgnoresTheStopIsAbandonedAfterTheLimit) {
+  std::latch release(1);
+  desktop::NamedThread thread("Talvane-WS", [&] { release.wait(); });
+  EXPECT_TRUE(thread.alive());
+  EXPECT_FALSE(thread.join_for(std::chrono::milliseconds(50)));
+  EXPECT_TRUE(thread.alive());
+  release.count_down();
+  EXPECT_TRUE(thread.join_for(std::chrono::seconds(10)));
+  EXPECT_FALSE(thread.alive());
+}
+
+TEST(NamedThread, CarriesItsNameAtTheSystemLevel) {
+  std::string seen;
+  desktop::NamedThread thread("Talvane-WS", [&] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    seen = name;
+  });
+  ASSERT_TRUE(thread.join_for(std::chrono::seconds(10)));
+  EXPECT_EQ(seen, "Talvane-WS");
+}
+
+}  // namespace
