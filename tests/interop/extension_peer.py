@@ -17,7 +17,6 @@ import time
 import websockets
 from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
-HOST_BINARY = os.environ["ENGINE_HOST"]
 EXTENSION_ID = "abcdefghijklmnopabcdefghijklmnop"
 EXTENSION_ORIGIN = f"chrome-extension://{EXTENSION_ID}"
 
@@ -29,7 +28,7 @@ class EngineProcess:
         self.dir = tempfile.TemporaryDirectory()
         environment = dict(os.environ)
         environment.update(env or {})
-        self.process = subprocess.Popen([HOST_BINARY, self.dir.name, "0", *map(str, flags)],
+        self.process = subprocess.Popen([os.environ["ENGINE_HOST"], self.dir.name, "0", *map(str, flags)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=environment)
         self.events = []

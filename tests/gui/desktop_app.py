@@ -1,0 +1,76 @@
+"""The real talvane program in a desktop session of its own (tests/gui/with_desktop_session.sh),
+read and operated through the accessibility tree."""
+import os
+import subprocess
+import time
+
+import pyatspi
+
+TALVANE = os.environ["TALVANE"]
+
+
+def wait_for(condition, timeout=20, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out after {timeout} s")
+
+
+def find(node, predicate):
+    """The first node under `node` (itself included) for which predicate holds, or None."""
+    try:
+        if predicate(node):
+            return node
+        for i in range(node.childCount):
+            found = find(node.getChildAtIndex(i), predicate)
+            if found is not None:
+                return found
+    except Exception:  # a node that went away while the tree was read
+        return None
+    return None
+
+
+def by(role, name=None):
+    return lambda node: node.getRoleName() == role and (name is None or node.name == name)
+
+
+class DesktopApp:
+    """One running talvane process and its node in the accessibility tree."""
+
+    def __init__(self, env=None):
+        environment = dict(os.environ)
+        environment.update(env or {})
+        self.process = subprocess.Popen([TALVANE], env=environment, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.app = wait_for(self._application)
+
+    def _application(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"talvane ended early: {self.process.communicate()}")
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def node(self, predicate, timeout=20):
+        return wait_for(lambda: find(self.app, predicate), timeout)
+
+    def press(self, button):
+        actions = button.queryAction()
+        for i in range(actions.nActions):
+            if actions.getName(i) == "Press":
+                actions.doAction(i)
+                return
+        raise AssertionError(f"{button.name} has no Press action")
+
+    def wait(self, timeout=10):
+        return self.process.wait(timeout=timeout)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        return self.process.communicate()
