@@ -55,8 +55,7 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
 
 }  // namespace
 
-int run_desktop(int argc, char** argv) {
-  std::unique_ptr<EngineHost> host = EngineHost::for_this_system(argv[0]);
+int run_desktop(int argc, char** argv, std::unique_ptr<EngineHost> host) {
   if (const auto mismatch = engine_api_mismatch(host->engine().engine_info())) {
     std::cerr << *mismatch << std::endl;
     return 1;
