@@ -22,6 +22,7 @@
 
 #include "bench/ratio_reporter.hpp"
 #include "corvane/vault_document.hpp"
+#include "server/vault_settings.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
@@ -87,16 +88,15 @@ int run_desktop_child(int argc, char** argv, const fs::path& vault_dir) {
   qAddPreRoutine(watch_first_exposure);
   auto store = std::make_unique<test_support::MemoryCredentialStore>();
   corvane::save_new_install(*store, kKey);
-  return desktop::run_desktop(
-      argc, argv,
-      std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
-          .credential_store = std::move(store),
-          .clock = std::make_unique<corvane::SystemClock>(),
-          .files = corvane::VaultFiles::in(vault_dir),
-          .legacy_sources = {},
-          .port = 0,
-          .process_starter = [](const std::vector<std::string>&) {},
-      }));
+  return desktop::run_desktop(argc, argv,
+                              std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
+                                  .credential_store = std::move(store),
+                                  .clock = std::make_unique<corvane::SystemClock>(),
+                                  .files = corvane::VaultFiles::in(vault_dir),
+                                  .legacy_sources = {},
+                                  .port = 0,
+                                  .process_starter = [](const std::vector<std::string>&) {},
+                              }));
 }
 
 struct ChildRun {
@@ -146,6 +146,7 @@ struct Fixture {
                                          {"password", "password-" + std::to_string(i)},
                                          {"collections", Json::array()}});
     }
+    server::_ensure_vault_shape(document);
     const test_support::ManualClock clock;
     corvane::VaultIO(corvane::VaultFiles::in(vault.path()), clock, {}).save_vault(document, kKey);
     vault_bytes = static_cast<long>(fs::file_size(vault.path() / "vault.enc"));
@@ -174,6 +175,15 @@ void BM_MinimalMainWindowShown(benchmark::State& state) {
 void BM_TalvaneMainWindowShown(benchmark::State& state) {
   measure(state, "--child-talvane", fixture->vault_bytes);
 }
+// What the desktop application does beyond the minimal program, for the most part: the strict
+// load of the same vault file (decrypt and parse), in this process.
+void BM_VaultLoad(benchmark::State& state) {
+  const test_support::ManualClock clock;
+  corvane::VaultIO io(corvane::VaultFiles::in(fixture->vault.path()), clock, {});
+  for (auto _ : state) benchmark::DoNotOptimize(io.load_vault(kKey, /*strict=*/true));
+}
+
+BENCHMARK(BM_VaultLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimalMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_TalvaneMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 

@@ -60,6 +60,7 @@ int run_desktop(int argc, char** argv, std::unique_ptr<EngineHost> host) {
     std::cerr << *mismatch << std::endl;
     return 1;
   }
+  host->prefetch_vault();
 
   TalvaneApplication app(argc, argv);
   if (const QIcon icon = _app_icon(); !icon.isNull()) TalvaneApplication::setWindowIcon(icon);

@@ -2,10 +2,25 @@
 
 #include <mutex>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "corvane/app_dir.hpp"
 #include "server/vault_settings.hpp"
 
 namespace desktop {
+namespace {
+
+// Decrypting and parsing a large vault leaves megabytes of freed temporaries that the allocator
+// would otherwise keep for the life of the process.
+void release_freed_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
 
 EngineHost::EngineHost(EngineHostOptions options)
     : credential_store_(std::move(options.credential_store)),
@@ -30,17 +45,30 @@ std::unique_ptr<EngineHost> EngineHost::for_this_system(const std::filesystem::p
   });
 }
 
+void EngineHost::prefetch_vault() {
+  const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
+  if (!secrets->vault_key) return;
+  // The engine thread does not exist yet, so nothing else uses the vault file meanwhile.
+  prefetched_vault_ = std::async(std::launch::async, [this, secrets] {
+    return vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
+  });
+}
+
 void EngineHost::ensure_engine_started() {
   if (_ENGINE_STARTED) return;
   _ENGINE_STARTED = true;
+  std::future<corvane::Json> prefetched = std::move(prefetched_vault_);
   const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
   if (!secrets->vault_key) return;
   const std::lock_guard lock(engine_->VAULT_LOCK);
   if (engine_->VAULT) return;
   try {
-    corvane::Json vault = vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
+    corvane::Json vault = prefetched.valid()
+                              ? prefetched.get()
+                              : vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
     server::_ensure_vault_shape(vault);
     engine_->VAULT = std::move(vault);
+    release_freed_memory();
   } catch (const corvane::VaultLoadError&) {
     throw;
   } catch (...) {

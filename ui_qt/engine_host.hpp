@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "corvane/clock.hpp"
@@ -31,6 +32,11 @@ class EngineHost {
 
   server::Engine& engine() { return *engine_; }
 
+  // Starts reading the vault file with the stored key on a worker thread, so that decrypting and
+  // parsing it overlap with building the window; ensure_engine_started takes the result. Call
+  // before ensure_engine_started, at most once.
+  void prefetch_vault();
+
   // On the first call only: with a vault key in the secrets record and no vault in the engine,
   // loads the vault file strictly and brings it into shape. A VaultLoadError (the file exists
   // but the stored key opens neither it nor its backup) reaches the caller; any other failure
@@ -45,6 +51,7 @@ class EngineHost {
   std::unique_ptr<corvane::Clock> clock_;
   corvane::VaultIO vault_io_;
   std::unique_ptr<server::Engine> engine_;
+  std::future<corvane::Json> prefetched_vault_;
   bool _ENGINE_STARTED = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ui_qt/toast_manager.hpp"
 
 #include <QMainWindow>
+#include <QTimer>
 
 namespace desktop {
 
@@ -42,10 +43,10 @@ void ToastManager::push(const QString& text, const QString& kind, int ms) {
     toasts_.removeOne(visible.front());
   }
   auto* toast = new Toast(text, kind, ms, window_, MAX_WIDTH);
-  connect(toast, &QObject::destroyed, this, [this] {
-    drop_deleted();
-    relayout();
-  });
+  // Re-laid out on the next turn: while destroyed() is emitted the toast is half torn down and
+  // must not be touched through the list.
+  connect(toast, &QObject::destroyed, this,
+          [this] { QTimer::singleShot(0, this, [this] { relayout(); }); });
   toasts_.append(toast);
   relayout(toast);
 }

@@ -97,6 +97,23 @@ TEST(EnsureEngineStarted, AVaultUnderAnotherKeyStopsWithoutTouchingTheFiles) {
   EXPECT_FALSE(harness.engine().VAULT);
 }
 
+TEST(EnsureEngineStarted, APrefetchedLoadGivesTheSameVaultAndTheSameFailure) {
+  test_support::DesktopHarness good;
+  write_vault(good.directory.path(), test_support::DesktopHarness::kVaultKey);
+  good.host->prefetch_vault();
+  good.host->ensure_engine_started();
+  {
+    const std::lock_guard lock(good.engine().VAULT_LOCK);
+    ASSERT_TRUE(good.engine().VAULT);
+    EXPECT_EQ((*good.engine().VAULT)["entries"][0]["username"], "ann");
+  }
+
+  test_support::DesktopHarness other_key;
+  write_vault(other_key.directory.path(), corvane::SecureBytes(32, 0x11));
+  other_key.host->prefetch_vault();
+  EXPECT_THROW(other_key.host->ensure_engine_started(), corvane::VaultLoadError);
+}
+
 TEST(EnsureEngineStarted, WithoutAVaultKeyLoadsNothing) {
   test_support::DesktopHarness harness(/*set_up=*/false);
   write_vault(harness.directory.path(), corvane::SecureBytes(32, 0x11));
