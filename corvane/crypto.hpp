@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -55,5 +56,7 @@ bool equal_in_constant_time(std::string_view a, std::string_view b);
 Bytes random_bytes(std::size_t count);
 // Lower-case hexadecimal.
 std::string to_hex(ByteView bytes);
+// Lower-case or upper-case hexadecimal to bytes; nullopt for anything else.
+std::optional<SecureBytes> from_hex(std::string_view hex);
 
 }  // namespace corvane

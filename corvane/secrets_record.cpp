@@ -8,26 +8,6 @@ namespace {
 constexpr std::size_t kTokenBytes = 16;
 constexpr std::size_t kMessageKeyBytes = 32;
 
-// Lower-case or upper-case hexadecimal to bytes; nullopt for anything else.
-std::optional<SecureBytes> from_hex(std::string_view hex) {
-  if (hex.size() % 2 != 0) return std::nullopt;
-  const auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  SecureBytes bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const int high = nibble(hex[i]);
-    const int low = nibble(hex[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-  }
-  return bytes;
-}
-
 Json hex_or_null(ByteView key) {
   return key.empty() ? Json(nullptr) : Json(to_hex(key));
 }

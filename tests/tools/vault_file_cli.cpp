@@ -7,18 +7,6 @@
 
 #include "corvane/vaultio.hpp"
 
-namespace {
-
-corvane::Bytes key_from_hex(const std::string& hex) {
-  corvane::Bytes key;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    key.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return key;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 4) {
     std::cerr << "usage: vault_file_cli load|save DIR KEYHEX\n";
@@ -28,14 +16,18 @@ int main(int argc, char** argv) {
   const corvane::SystemClock clock;
   corvane::VaultIO io(corvane::VaultFiles::in(argv[2]), clock,
                       corvane::LegacyVaultSources{argv[0], {}, std::nullopt});
-  const corvane::Bytes key = key_from_hex(argv[3]);
+  const std::optional<corvane::SecureBytes> key = corvane::from_hex(argv[3]);
+  if (!key) {
+    std::cerr << "KEYHEX is not hexadecimal\n";
+    return 2;
+  }
   try {
     corvane::Json document;
     if (command == "load") {
-      document = io.load_vault(key, true);
+      document = io.load_vault(*key, true);
     } else if (command == "save") {
       document = corvane::Json::parse(std::cin);
-      io.save_vault(document, key);
+      io.save_vault(document, *key);
     } else {
       std::cerr << "unknown command " << command << '\n';
       return 2;
