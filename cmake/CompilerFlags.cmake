@@ -19,3 +19,11 @@ if(TALVANE_SANITIZE)
     target_compile_definitions(talvane_flags INTERFACE BOOST_ASIO_DISABLE_FENCED_BLOCK)
   endif()
 endif()
+if(TALVANE_BUILD_FUZZ)
+  # Every library is instrumented for coverage-guided fuzzing; only the fuzz targets link the
+  # fuzzing engine.
+  target_compile_options(talvane_flags INTERFACE -fsanitize=fuzzer-no-link)
+  # clang 14 cannot emit the function-type check's data for coroutine frames ("Cannot represent a
+  # difference across sections"); every other check of UndefinedBehaviorSanitizer stays on.
+  target_compile_options(talvane_flags INTERFACE -fno-sanitize=function)
+endif()

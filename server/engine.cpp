@@ -135,10 +135,10 @@ asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
                                   config_.intervals.ping_interval,
                                   config_.intervals.pong_timeout,
                                   config_.intervals.handshake_timeout};
-    loop->WEBSERVER = WsServer::listen(loop->context.get_executor(), options,
-                                       [this, loop](std::shared_ptr<WsConnection> connection) {
-                                         return ws_handler(loop, connection);
-                                       });
+    loop->WEBSERVER = config_.listen(loop->context.get_executor(), options,
+                                     [this, loop](std::shared_ptr<WsConnection> connection) {
+                                       return ws_handler(loop, connection);
+                                     });
     listening_port_ = loop->WEBSERVER->port();
     log_.write(LogLevel::info, std::string("WS server listening on ") + HOST + ":" +
                                    std::to_string(listening_port_.load()));

@@ -64,6 +64,7 @@ struct EngineConfig {
   corvane::EnvLookup env = corvane::process_env;
   EngineLog::Sink log_sink{};  // empty: standard error
   ProcessStarter process_starter = corvane::start_detached_process;
+  WsListen listen = WsServer::listen;
 };
 
 struct EngineLoop;

@@ -61,4 +61,9 @@ class WsServer {
   virtual void close() = 0;
 };
 
+// How the engine opens its server: WsServer::listen, or a transport of the host's own (an
+// in-memory one in tests that feed the handler frames directly).
+using WsListen = std::function<std::unique_ptr<WsServer>(
+    const asio::any_io_executor& executor, const WsServerOptions& options, WsServer::Handler)>;
+
 }  // namespace server
