@@ -108,12 +108,17 @@ class EngineProcess:
     def url(self):
         return f"ws://127.0.0.1:{self.port}"
 
-    def stop(self, timeout=10):
+    def end(self, timeout=10):
+        """Stops the engine and keeps its data directory; its exit status."""
         if self.process.poll() is None:
             self.process.stdin.close()
             self.process.wait(timeout=timeout)
-        self.dir.cleanup()
         return self.process.returncode
+
+    def stop(self, timeout=10):
+        status = self.end(timeout)
+        self.dir.cleanup()
+        return status
 
 
 def canonical(message):
