@@ -1,6 +1,8 @@
 // The URL and domain functions on arbitrary text: they never fail, the registrable domain of a
-// registrable domain is itself, and whatever is stored as a login URL is an http(s) URL that
+// registrable domain is itself (for host names: a public suffix on its own comes back as "." and
+// the suffix, which is no domain), and whatever is stored as a login URL is an http(s) URL that
 // stores as itself.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)corvane::_host_from(text);
   const std::string domain = corvane::etld1(text);
-  if (!domain.empty() && corvane::etld1(domain) != domain) __builtin_trap();
+  // Text with control characters or blanks is no host name; trimming would change it again.
+  const bool host_like = std::none_of(domain.begin(), domain.end(), [](char c) {
+    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+  });
+  if (host_like && !domain.empty() && domain[0] != '.' && corvane::etld1(domain) != domain) {
+    __builtin_trap();
+  }
   (void)server::_safe_etld1(text);
   (void)server::split_url(text);
   (void)server::_ensure_http_url(first, second);

@@ -1,5 +1,7 @@
 #include "server/site_identity.hpp"
 
+#include <algorithm>
+
 #include "corvane/domain.hpp"
 #include "corvane/unicode_text.hpp"
 #include "server/url_parts.hpp"
@@ -63,6 +65,29 @@ std::string _ensure_http_url(std::string_view text, std::string_view fallback_do
   return s;
 }
 
+namespace {
+
+bool is_control_or_space(char c) {
+  return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+}
+
+// Control characters and spaces, which no host may hold and a browser escapes in a path.
+std::string escape_controls(std::string_view path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (!is_control_or_space(c)) {
+      escaped.push_back(c);
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    escaped += {'%', kHex[byte >> 4], kHex[byte & 0x0f]};
+  }
+  return escaped;
+}
+
+}  // namespace
+
 std::string sanitize_login_url_for_storage(std::string_view text,
                                            std::string_view fallback_domain) {
   try {
@@ -70,10 +95,12 @@ std::string sanitize_login_url_for_storage(std::string_view text,
     if (url.empty()) return {};
     const auto parts = split_url(url);
     if (!parts || (parts->scheme != "http" && parts->scheme != "https") ||
-        parts->authority.empty()) {
+        parts->authority.empty() ||
+        std::any_of(parts->authority.begin(), parts->authority.end(), is_control_or_space)) {
       return {};
     }
-    return parts->scheme + "://" + parts->authority + (parts->path.empty() ? "/" : parts->path);
+    return parts->scheme + "://" + parts->authority +
+           (parts->path.empty() ? "/" : escape_controls(parts->path));
   } catch (const std::exception&) {
     return {};
   }

@@ -88,7 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"bare_host", "example.com/deep/path?x", "", "https://example.com/"},
         Case{"no_url", "/only/a/path", "", ""},
         Case{"other_scheme_reduced_to_its_site", "ftp://example.com/x", "", "https://example.com/"},
-        Case{"empty", "", "", ""}, Case{"scheme_without_authority", "http:///nohost", "", ""}),
+        Case{"empty", "", "", ""}, Case{"scheme_without_authority", "http:///nohost", "", ""},
+        // Found by fuzzing: control characters once reached the stored URL's host.
+        Case{"control_characters_in_the_host", "https://\x01\x02;1\x03/_`", "", ""},
+        Case{"space_in_the_host", "https://exa mple.com/", "", ""},
+        Case{"controls_in_the_path_escaped", "https://example.com/a\x01" "b c", "",
+             "https://example.com/a%01b%20c"}),
     test_support::CaseName());
 
 TEST(Norm, TrimsAndLowerCases) {
