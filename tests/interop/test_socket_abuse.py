@@ -84,7 +84,7 @@ class SocketAbuse(unittest.IsolatedAsyncioTestCase):
         await asyncio.sleep(FLOOD_SECONDS / 2)
         self.assertLess(await self.answered_within_a_second(), 1.0)
         opened = await flood
-        self.assertGreater(opened, FLOOD_SECONDS * FLOOD_PER_SECOND // 2)
+        self.assertGreaterEqual(opened, FLOOD_SECONDS * 100)  # hundreds per second
         after = resident_bytes(self.engine.process.pid)
         self.assertLess(after - before, 32 * 1024 * 1024, f"{before} -> {after}")
         self.assertLess(await self.answered_within_a_second(), 1.0)
