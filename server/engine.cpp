@@ -139,9 +139,11 @@ asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
                                      [this, loop](std::shared_ptr<WsConnection> connection) {
                                        return ws_handler(loop, connection);
                                      });
-    listening_port_ = loop->WEBSERVER->port();
-    log_.write(LogLevel::info, std::string("WS server listening on ") + HOST + ":" +
-                                   std::to_string(listening_port_.load()));
+    const unsigned short port = loop->WEBSERVER->port();
+    log_.write(LogLevel::info,
+               std::string("WS server listening on ") + HOST + ":" + std::to_string(port));
+    // Published after the log line, so that whoever sees the port also finds the line.
+    listening_port_ = port;
   } catch (const std::exception& error) {
     // Without a server no extension can connect, but vault changes still go through the worker.
     log_.write(LogLevel::error, std::string("WS task crashed: ") + error.what());
