@@ -8,6 +8,7 @@
 #include <string>
 
 #include "corvane/domain.hpp"
+#include "corvane/unicode_text.hpp"
 #include "server/site_identity.hpp"
 #include "server/url_parts.hpp"
 
@@ -19,10 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)corvane::_host_from(text);
   const std::string domain = corvane::etld1(text);
-  // Text with control characters or blanks is no host name; trimming would change it again.
-  const bool host_like = std::none_of(domain.begin(), domain.end(), [](char c) {
-    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
-  });
+  // Text with control characters or (Unicode) blanks is no host name; trimming would change it
+  // again.
+  const bool host_like =
+      corvane::trim(domain) == domain && std::none_of(domain.begin(), domain.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
+      });
   if (host_like && !domain.empty() && domain[0] != '.' && corvane::etld1(domain) != domain) {
     __builtin_trap();
   }

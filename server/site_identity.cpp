@@ -71,16 +71,17 @@ bool is_control_or_space(char c) {
   return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
 }
 
-// Control characters and spaces, which no host may hold and a browser escapes in a path.
-std::string escape_controls(std::string_view path) {
+// The path as a browser writes it: control characters, blanks and every byte outside ASCII
+// percent-escaped, so that the stored text is plain ASCII and stores again as itself.
+std::string escape_path(std::string_view path) {
   std::string escaped;
   for (const char c : path) {
-    if (!is_control_or_space(c)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!is_control_or_space(c) && byte < 0x80) {
       escaped.push_back(c);
       continue;
     }
     static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(c);
     escaped += {'%', kHex[byte >> 4], kHex[byte & 0x0f]};
   }
   return escaped;
@@ -100,7 +101,7 @@ std::string sanitize_login_url_for_storage(std::string_view text,
       return {};
     }
     return parts->scheme + "://" + parts->authority +
-           (parts->path.empty() ? "/" : escape_controls(parts->path));
+           (parts->path.empty() ? "/" : escape_path(parts->path));
   } catch (const std::exception&) {
     return {};
   }

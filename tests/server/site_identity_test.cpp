@@ -92,8 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by fuzzing: control characters once reached the stored URL's host.
         Case{"control_characters_in_the_host", "https://\x01\x02;1\x03/_`", "", ""},
         Case{"space_in_the_host", "https://exa mple.com/", "", ""},
-        Case{"controls_in_the_path_escaped", "https://example.com/a\x01" "b c", "",
-             "https://example.com/a%01b%20c"}),
+        Case{"non_ascii_in_the_path_escaped",
+             "https://example.com/caf\xc3\xa9\xc2\x85"
+             "x",
+             "", "https://example.com/caf%C3%A9%C2%85x"},
+        Case{"controls_in_the_path_escaped",
+             "https://example.com/a\x01"
+             "b c",
+             "", "https://example.com/a%01b%20c"}),
     test_support::CaseName());
 
 TEST(Norm, TrimsAndLowerCases) {
