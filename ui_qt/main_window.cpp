@@ -210,6 +210,7 @@ void MainWindow::_on_engine_event(const corvane::Json& evt) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Losing a piece of UI state must not keep the window open or the engine running.
   try {
     last_used_._save_last_used_now();
   } catch (...) {
