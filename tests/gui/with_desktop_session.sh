@@ -11,7 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
+# Wait for the server to be gone: a dying server removes its socket, which a next server on the
+# same display number may already have created.
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null || true' EXIT
 read -r -t 20 -u "$display_fd" display_number
 export DISPLAY=":$display_number"
 

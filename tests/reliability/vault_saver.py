@@ -36,7 +36,7 @@ class SyscallTrace:
     """One save traced with strace: each system call after "ready", with its name and its
     occurrence number among the process's calls of that name (what strace's when= counts)."""
 
-    LINE = re.compile(r"^(?:\d+ )?(\w+)\((.*)$")
+    LINE = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)$")  # strace pads the pid column
 
     def __init__(self, directory, log_path):
         subprocess.run(["strace", "-f", "-qq", "-o", log_path, *saver_command(directory, 1)],
