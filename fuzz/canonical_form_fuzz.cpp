@@ -10,6 +10,7 @@
 #include "corvane/crypto.hpp"
 #include "corvane/json_text.hpp"
 #include "corvane/secrets_record.hpp"
+#include "fuzz/signed_frame.hpp"
 #include "server/canonical_json.hpp"
 #include "server/message_verification.hpp"
 
@@ -50,26 +51,10 @@ void check_stable(const std::string& received) {
 // The received text as a message body: signs it with the envelope and checks that it verifies
 // and that no single changed byte does.
 void check_signature(const std::string& received, std::size_t flip_at) {
-  corvane::Json body;
-  try {
-    body = corvane::Json::parse(received);
-  } catch (const corvane::Json::exception&) {
-    return;
-  }
-  if (!body.is_object()) return;
-  body.erase("sig");
-  body["ws_token"] = "0123456789abcdef0123456789abcdef";
-  body["ts"] = kNow;
-  body["counter"] = 1;
-  const std::string unsigned_text = corvane::to_json_text(body, corvane::kMessageForm);
-  const std::optional<std::string> canonical = server::canonical_without_sig(unsigned_text);
-  if (!canonical) return;
-  const auto mac = corvane::hmac_sha256(
-      *secrets().msg_hmac_key,
-      corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical->data()),
-                        canonical->size()));
-  body["sig"] = corvane::to_hex(mac);
-  const std::string signed_text = corvane::to_json_text(body, corvane::kMessageForm);
+  const std::optional<std::string> signed_message =
+      fuzz_support::signed_frame(received, secrets(), kNow, 1);
+  if (!signed_message) return;
+  const std::string& signed_text = *signed_message;
   if (!verifies(signed_text)) __builtin_trap();
 
   std::string changed = signed_text;

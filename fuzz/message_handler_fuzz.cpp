@@ -12,9 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "corvane/crypto.hpp"
 #include "corvane/secrets_record.hpp"
-#include "server/canonical_json.hpp"
+#include "fuzz/signed_frame.hpp"
 #include "server/engine.hpp"
 #include "server/engine_loop.hpp"
 #include "support/manual_clock.hpp"
@@ -110,30 +109,6 @@ struct RunningEngine {
   std::thread thread;
 };
 
-// The frame signed as the extension would sign it, when it is a JSON object.
-std::string signed_frame(const std::string& frame, const corvane::Secrets& secrets,
-                         std::int64_t counter) {
-  Json body;
-  try {
-    body = Json::parse(frame);
-  } catch (const Json::exception&) {
-    return frame;
-  }
-  if (!body.is_object() || !secrets.ws_token || !secrets.msg_hmac_key) return frame;
-  body["ws_token"] = std::string(secrets.ws_token->begin(), secrets.ws_token->end());
-  body["ts"] = 1'700'000'000;
-  body["counter"] = counter;
-  body.erase("sig");
-  const std::string text = corvane::to_json_text(body, corvane::kMessageForm);
-  const std::optional<std::string> canonical = server::canonical_without_sig(text);
-  if (!canonical) return frame;
-  body["sig"] = corvane::to_hex(corvane::hmac_sha256(
-      *secrets.msg_hmac_key,
-      corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical->data()),
-                        canonical->size())));
-  return corvane::to_json_text(body, corvane::kMessageForm);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string frame;
   for (std::size_t i = 1; i <= size; ++i) {
     if (i == size || data[i] == 0xFF) {
-      frames.push_back(sign ? signed_frame(frame, *secrets, ++counter) : frame);
+      const std::optional<std::string> signed_message =
+          sign ? fuzz_support::signed_frame(frame, *secrets, 1'700'000'000, ++counter)
+               : std::nullopt;
+      frames.push_back(signed_message.value_or(frame));
       frame.clear();
     } else {
       frame.push_back(static_cast<char>(data[i]));
