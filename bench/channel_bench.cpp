@@ -2,7 +2,11 @@
 // - a signed "peek" round trip (sign, send, verify, dispatch, reply) on a vault of 10,000
 //   entries over 2,000 sites, beside an unsigned echo on the same WebSocket server stack;
 // - sustained signed messages on one connection (64 in flight), beside the same echo;
-// - verifying a 1,000,000-byte signed message, beside a bare HMAC-SHA256 plus JSON parse.
+// - verifying a 1,000,000-byte signed message, beside a bare HMAC-SHA256 plus JSON parse;
+// - the distribution of "peek" round trips while a second connection keeps creating collections
+//   (each a durable save of the vault), beside the same round trips on a quiet engine.
+#include <atomic>
+
 #include <benchmark/benchmark.h>
 
 #include "bench/channel_fixture.hpp"
@@ -23,7 +27,46 @@ void BM_SignedPeekRoundTrip(benchmark::State& state) {
     if (probe.receive() < 400) state.SkipWithError("peek found no accounts");
   }
   int site = 0;
-  round_trips(state, server.engine->listening_port(), [&] { return signer.peek(++site % kSites); });
+  round_trips(state, server.engine->listening_port(), [&] { return signer.peek(++site % SITES); });
+}
+
+// Peeks one at a time while `busy` runs beside them on a second connection; the latencies'
+// distribution is the figure.
+template <class Busy>
+void peek_latencies(benchmark::State& state, Busy busy) {
+  EngineServer server;
+  std::atomic<bool> stop{false};
+  std::thread beside([&] { busy(server, stop); });
+  Signer signer(*server.engine->secrets(), server.clock.time());
+  Client client(server.engine->listening_port());
+  std::vector<double> latencies;
+  int site = 0;
+  for (auto _ : state) {
+    const auto started = std::chrono::steady_clock::now();
+    client.send(signer.peek(++site % SITES));
+    client.receive();
+    latencies.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  stop = true;
+  beside.join();
+  report_distribution(state, std::move(latencies));
+}
+
+void BM_PeekOnAQuietEngine(benchmark::State& state) {
+  peek_latencies(state, [](EngineServer&, std::atomic<bool>&) {});
+}
+
+void BM_PeekWhileCollectionsAreCreated(benchmark::State& state) {
+  peek_latencies(state, [](EngineServer& server, std::atomic<bool>& stop) {
+    Signer signer(*server.engine->secrets(), server.clock.time());
+    Client client(server.engine->listening_port());
+    for (int created = 0; !stop; ++created) {
+      client.send(signer.sign(
+          Json{{"action", "collections_create"}, {"name", "c" + std::to_string(created)}}));
+      client.receive();
+    }
+  });
 }
 
 void BM_EchoRoundTrip(benchmark::State& state) {
@@ -36,7 +79,7 @@ void BM_SignedPeekSustained(benchmark::State& state) {
   EngineServer server;
   Signer signer(*server.engine->secrets(), server.clock.time());
   int site = 0;
-  sustained(state, server.engine->listening_port(), [&] { return signer.peek(++site % kSites); });
+  sustained(state, server.engine->listening_port(), [&] { return signer.peek(++site % SITES); });
 }
 
 void BM_EchoSustained(benchmark::State& state) {
@@ -99,6 +142,11 @@ BENCHMARK(BM_SignedPeekRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SignedPeekSustained)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EchoSustained)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PeekOnAQuietEngine)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+BENCHMARK(BM_PeekWhileCollectionsAreCreated)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(2000);
 BENCHMARK(BM_VerifyLargeMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HmacAndParseLargeMessage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -111,6 +159,9 @@ int main(int argc, char** argv) {
        1.3, "p50_us"},
       {"echo vs signed, sustained (>= 0.7 wanted)", "BM_EchoSustained/real_time",
        "BM_SignedPeekSustained/real_time", std::nullopt},
+      {"peek p95 with saves vs quiet",
+       "BM_PeekWhileCollectionsAreCreated/iterations:2000/real_time",
+       "BM_PeekOnAQuietEngine/iterations:2000/real_time", std::nullopt, "p95_us"},
       {"verify 1 MB vs HMAC + parse", "BM_VerifyLargeMessage/real_time",
        "BM_HmacAndParseLargeMessage/real_time", 2.0},
   });

@@ -14,6 +14,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "bench/scratch_dir.hpp"
 #include "corvane/crypto.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/canonical_json.hpp"
@@ -29,16 +30,16 @@ namespace websocket = beast::websocket;
 using corvane::Json;
 using tcp = asio::ip::tcp;
 
-inline constexpr int kEntries = 10'000;
-inline constexpr int kSites = 2'000;
-inline constexpr int kInFlight = 64;
+inline constexpr int ENTRIES = 10'000;
+inline constexpr int SITES = 2'000;
+inline constexpr int IN_FLIGHT = 64;
 
 inline Json vault_of_sites() {
   Json document = corvane::new_empty_document(1'700'000'000);
   Json& entries = document["entries"];
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < ENTRIES; ++i) {
     entries.push_back(Json{{"id", std::to_string(i)},
-                           {"domain", "www.site" + std::to_string(i % kSites) + ".com"},
+                           {"domain", "www.site" + std::to_string(i % SITES) + ".com"},
                            {"username", "user" + std::to_string(i) + "@mail.example"},
                            {"password", "pw-" + std::to_string(i * 7919)},
                            {"display_name", ""},
@@ -96,11 +97,11 @@ class Signer {
     message["ws_token"] = token_;
     message["ts"] = ts_;
     message["counter"] = ++counter_;
-    const std::string canonical = corvane::to_json_text(message, corvane::kCanonicalForm);
+    const std::string canonical = corvane::to_json_text(message, corvane::CANONICAL_FORM);
     message["sig"] = corvane::to_hex(corvane::hmac_sha256(
         key_, corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical.data()),
                                 canonical.size())));
-    return corvane::to_json_text(message, corvane::kPayloadForm);
+    return corvane::to_json_text(message, corvane::PAYLOAD_FORM);
   }
 
  private:
@@ -111,7 +112,8 @@ class Signer {
 };
 
 struct EngineServer {
-  fs::path dir = fs::current_path() / "bench-channel";
+  bench::ScratchDir scratch;
+  fs::path dir = scratch.path();
   corvane::SystemClock clock;
   test_support::MemoryCredentialStore store;
   corvane::VaultIO io{corvane::VaultFiles::in(dir), clock, {}};
@@ -119,20 +121,15 @@ struct EngineServer {
   std::thread loop;
 
   EngineServer() {
-    fs::create_directories(dir);
     corvane::save_new_install(store, corvane::SecureBytes(32, 7));
     engine = std::make_unique<server::Engine>(server::EngineConfig{store, clock, io, 0});
-    {
-      const std::lock_guard lock(engine->VAULT_LOCK);
-      engine->VAULT = vault_of_sites();
-    }
+    engine->replace_vault(vault_of_sites());
     loop = std::thread([this] { engine->start_ws_loop(); });
     while (engine->listening_port() == 0) std::this_thread::yield();
   }
   ~EngineServer() {
     engine->on_app_close();
     loop.join();
-    fs::remove_all(dir);
   }
 };
 
@@ -171,6 +168,20 @@ inline void report_median(benchmark::State& state, std::vector<double>& latencie
   state.counters["p50_us"] = latencies[latencies.size() / 2] * 1e6;
 }
 
+// The median, the 95th percentile and the slowest of the latencies, in microseconds.
+inline void report_distribution(benchmark::State& state, std::vector<double> latencies) {
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double share) {
+    return latencies[std::min(
+        latencies.size() - 1,
+        static_cast<std::size_t>(share * static_cast<double>(latencies.size())))];
+  };
+  state.counters["p50_us"] = at(0.50) * 1e6;
+  state.counters["p95_us"] = at(0.95) * 1e6;
+  state.counters["max_us"] = latencies.back() * 1e6;
+}
+
 inline corvane::Secrets sample_secrets() {
   corvane::Secrets secrets;
   secrets.ws_token = corvane::SecureString(32, 'a');
@@ -193,15 +204,15 @@ void round_trips(benchmark::State& state, unsigned short port, NextMessage next_
   report_median(state, latencies);
 }
 
-// kInFlight requests sent back to back, then their replies.
+// IN_FLIGHT requests sent back to back, then their replies.
 template <class NextMessage>
 void sustained(benchmark::State& state, unsigned short port, NextMessage next_message) {
   Client client(port);
   for (auto _ : state) {
-    for (int i = 0; i < kInFlight; ++i) client.send(next_message());
-    for (int i = 0; i < kInFlight; ++i) client.receive();
+    for (int i = 0; i < IN_FLIGHT; ++i) client.send(next_message());
+    for (int i = 0; i < IN_FLIGHT; ++i) client.receive();
   }
-  state.SetItemsProcessed(state.iterations() * kInFlight);
+  state.SetItemsProcessed(state.iterations() * IN_FLIGHT);
 }
 
 // The echo's message has the size of a signed peek but is neither signed nor checked.

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/scratch_dir.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/engine.hpp"
 #include "support/memory_credential_store.hpp"
@@ -26,24 +27,19 @@ Json vault_of(int entries) {
 }
 
 struct Fixture {
-  fs::path dir = fs::current_path() / "bench-engine";
+  bench::ScratchDir scratch;
+  fs::path dir = scratch.path();
   corvane::SystemClock clock;
   test_support::MemoryCredentialStore store;
   corvane::VaultIO io{corvane::VaultFiles::in(dir), clock, {}};
 
-  Fixture() {
-    fs::create_directories(dir);
-    corvane::save_new_install(store, corvane::SecureBytes(32, 7));
-  }
+  Fixture() { corvane::save_new_install(store, corvane::SecureBytes(32, 7)); }
 };
 
 void BM_MutateRoundTrip(benchmark::State& state) {
   Fixture fixture;
   server::Engine engine(server::EngineConfig{fixture.store, fixture.clock, fixture.io, 0});
-  {
-    const std::lock_guard lock(engine.VAULT_LOCK);
-    engine.VAULT = vault_of(static_cast<int>(state.range(0)));
-  }
+  engine.replace_vault(vault_of(static_cast<int>(state.range(0))));
   std::thread loop([&] { engine.start_ws_loop(); });
   while (engine.listening_port() == 0) std::this_thread::yield();
   std::int64_t counter = 0;

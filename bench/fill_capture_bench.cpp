@@ -20,7 +20,7 @@ void BM_ManualFillRoundTrip(benchmark::State& state) {
   std::vector<double> latencies;
   int site = 0;
   for (auto _ : state) {
-    const std::string domain = "site" + std::to_string(++site % kSites) + ".com";
+    const std::string domain = "site" + std::to_string(++site % SITES) + ".com";
     const auto started = std::chrono::steady_clock::now();
     client.send(signer.sign(Json{{"action", "authorize_fill"}, {"domain", domain}}));
     client.receive();
@@ -79,7 +79,7 @@ void BM_CaptureSaveDurable(benchmark::State& state) {
   for (auto _ : state) {
     ++saves;
     client.send(signer.sign(Json{{"action", "save"},
-                                 {"domain", "site" + std::to_string(saves % kSites) + ".com"},
+                                 {"domain", "site" + std::to_string(saves % SITES) + ".com"},
                                  {"username", "user0@mail.example"},
                                  {"password", "typed-" + std::to_string(saves)},
                                  {"login_url", "https://example.com/login"}}));

@@ -14,14 +14,14 @@
 
 namespace {
 
-const std::vector<std::string> kHosts = {
+const std::vector<std::string> HOSTS = {
     "www.example.com",     "mail.google.com", "a.b.example.co.uk",         "alice.github.io",
     "shop.example.com.au", "news.bbc.co.uk",  "login.microsoftonline.com", "x.y.z.example.org"};
 
 void BM_Etld1(benchmark::State& state) {
   corvane::etld1("warm-up.example.com");
   std::vector<std::string> urls;
-  for (const auto& host : kHosts) urls.push_back("https://" + host + "/login?next=%2F");
+  for (const auto& host : HOSTS) urls.push_back("https://" + host + "/login?next=%2F");
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(corvane::etld1(urls[i++ % urls.size()]));
 }
@@ -30,22 +30,22 @@ void BM_Etld1Floor(benchmark::State& state) {
   psl_ctx_t* psl = psl_load_file(CORVANE_PSL_SNAPSHOT);
   std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(psl_registrable_domain(psl, kHosts[i++ % kHosts.size()].c_str()));
+    benchmark::DoNotOptimize(psl_registrable_domain(psl, HOSTS[i++ % HOSTS.size()].c_str()));
   }
   psl_free(psl);
 }
 
-const std::string kPhrase =
+const std::string PHRASE =
     "legal winner thank year wave sausage worth useful legal winner thank yellow";
 
 void BM_VaultKey(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(corvane::mnemonic_to_vault_key(kPhrase));
+  for (auto _ : state) benchmark::DoNotOptimize(corvane::mnemonic_to_vault_key(PHRASE));
 }
 
 void BM_VaultKeyFloor(benchmark::State& state) {
   unsigned char seed[64];
   for (auto _ : state) {
-    PKCS5_PBKDF2_HMAC(kPhrase.data(), static_cast<int>(kPhrase.size()),
+    PKCS5_PBKDF2_HMAC(PHRASE.data(), static_cast<int>(PHRASE.size()),
                       reinterpret_cast<const unsigned char*>("mnemonic"), 8, 2048, EVP_sha512(),
                       sizeof seed, seed);
     benchmark::DoNotOptimize(seed);

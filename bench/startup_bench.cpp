@@ -34,9 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using corvane::Json;
 
-const corvane::SecureBytes kKey(32, 0x5a);
-constexpr int kEntries = 10'000;
-constexpr int kIdleMs = 500;
+const corvane::SecureBytes KEY(32, 0x5a);
+constexpr int ENTRIES = 10'000;
+constexpr int IDLE_MS = 500;
 
 long resident_bytes() {
   std::ifstream status("/proc/self/status");
@@ -57,7 +57,7 @@ class FirstExposure : public QObject {
         reported_ = true;
         std::printf("shown\n");
         std::fflush(stdout);
-        QTimer::singleShot(kIdleMs, [] {
+        QTimer::singleShot(IDLE_MS, [] {
           std::printf("rss %ld\n", resident_bytes());
           std::fflush(stdout);
           QCoreApplication::quit();
@@ -87,7 +87,7 @@ int run_minimal_child(int argc, char** argv) {
 int run_desktop_child(int argc, char** argv, const fs::path& vault_dir) {
   qAddPreRoutine(watch_first_exposure);
   auto store = std::make_unique<test_support::MemoryCredentialStore>();
-  corvane::save_new_install(*store, kKey);
+  corvane::save_new_install(*store, KEY);
   return desktop::run_desktop(argc, argv,
                               std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
                                   .credential_store = std::move(store),
@@ -139,7 +139,7 @@ ChildRun run_child(const std::string& self, const std::string& mode, const fs::p
 struct Fixture {
   Fixture() {
     Json document = corvane::new_empty_document(1'700'000'000);
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < ENTRIES; ++i) {
       document["entries"].push_back(Json{{"id", std::to_string(i)},
                                          {"domain", "www.site" + std::to_string(i) + ".com"},
                                          {"username", "user" + std::to_string(i)},
@@ -148,7 +148,7 @@ struct Fixture {
     }
     server::_ensure_vault_shape(document);
     const test_support::ManualClock clock;
-    corvane::VaultIO(corvane::VaultFiles::in(vault.path()), clock, {}).save_vault(document, kKey);
+    corvane::VaultIO(corvane::VaultFiles::in(vault.path()), clock, {}).save_vault(document, KEY);
     vault_bytes = static_cast<long>(fs::file_size(vault.path() / "vault.enc"));
   }
   test_support::TempDir vault;
@@ -180,7 +180,7 @@ void BM_TalvaneMainWindowShown(benchmark::State& state) {
 void BM_VaultLoad(benchmark::State& state) {
   const test_support::ManualClock clock;
   corvane::VaultIO io(corvane::VaultFiles::in(fixture->vault.path()), clock, {});
-  for (auto _ : state) benchmark::DoNotOptimize(io.load_vault(kKey, /*strict=*/true));
+  for (auto _ : state) benchmark::DoNotOptimize(io.load_vault(KEY, /*strict=*/true));
 }
 
 BENCHMARK(BM_VaultLoad)->Unit(benchmark::kMillisecond);

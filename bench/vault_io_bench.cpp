@@ -1,8 +1,7 @@
 // Saving and loading vaults of 1,000 to 100,000 entries, each beside its floor:
 //   save: a bare write + fsync + rename + directory fsync of the same number of bytes;
 //   load: a bare AES-GCM decrypt plus JSON parse of the same payload.
-// Files go to $TALVANE_BENCH_DIR (default: a fresh directory below the current one) so that
-// fsync reaches a real disk rather than a memory file system.
+// Files go to a scratch folder (bench/scratch_dir.hpp) that is removed afterwards.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/scratch_dir.hpp"
 #include "corvane/file_ops.hpp"
 #include "corvane/vault_document.hpp"
 #include "corvane/vault_format.hpp"
@@ -21,14 +21,7 @@ namespace fs = std::filesystem;
 using corvane::Bytes;
 using corvane::Json;
 
-const Bytes kKey(corvane::KEY_SIZE, 0x5a);
-
-fs::path bench_dir() {
-  const char* configured = std::getenv("TALVANE_BENCH_DIR");
-  fs::path dir = configured != nullptr ? fs::path(configured) : fs::current_path() / "bench-vault";
-  fs::create_directories(dir);
-  return dir;
-}
+const Bytes KEY(corvane::KEY_SIZE, 0x5a);
 
 Json vault_of(std::int64_t entries) {
   Json document = corvane::new_empty_document(1'700'000'000);
@@ -46,7 +39,8 @@ Json vault_of(std::int64_t entries) {
 }
 
 struct Fixture {
-  fs::path dir = bench_dir();
+  bench::ScratchDir scratch;
+  fs::path dir = scratch.path();
   corvane::SystemClock clock;
   corvane::VaultIO io{corvane::VaultFiles::in(dir), clock, {}};
 };
@@ -54,14 +48,14 @@ struct Fixture {
 void BM_Save(benchmark::State& state) {
   Fixture fixture;
   Json document = vault_of(state.range(0));
-  for (auto _ : state) fixture.io.save_vault(document, kKey);
+  for (auto _ : state) fixture.io.save_vault(document, KEY);
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(fs::file_size(fixture.io.files().vault_file)));
 }
 
 void BM_SaveFloor(benchmark::State& state) {
   Fixture fixture;
-  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), kKey);
+  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), KEY);
   const fs::path target = fixture.dir / "floor.enc";
   const fs::path tmp = fixture.dir / "floor.enc.tmp";
   for (auto _ : state) {
@@ -75,26 +69,26 @@ void BM_SaveFloor(benchmark::State& state) {
 void BM_Load(benchmark::State& state) {
   Fixture fixture;
   Json document = vault_of(state.range(0));
-  fixture.io.save_vault(document, kKey);
-  for (auto _ : state) benchmark::DoNotOptimize(fixture.io.load_vault(kKey, true));
+  fixture.io.save_vault(document, KEY);
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.io.load_vault(KEY, true));
 }
 
 void BM_LoadFloor(benchmark::State& state) {
-  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), kKey);
+  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), KEY);
   const std::size_t header = (std::size_t{image[6]} << 8) | image[7];
   const corvane::ByteView nonce(image.data() + 8 + header, corvane::NONCE_SIZE);
   const corvane::ByteView sealed(image.data() + 20 + header, image.size() - 20 - header);
   for (auto _ : state) {
     const corvane::SecureBytes plaintext =
-        corvane::decrypt_aes_gcm(kKey, nonce, sealed, corvane::MAGIC_V2);
+        corvane::decrypt_aes_gcm(KEY, nonce, sealed, corvane::MAGIC_V2);
     benchmark::DoNotOptimize(Json::parse(plaintext.begin(), plaintext.end()));
   }
 }
 
-constexpr std::int64_t kSizes[] = {1'000, 10'000, 100'000};
+constexpr std::int64_t SIZES[] = {1'000, 10'000, 100'000};
 
 void sizes(benchmark::internal::Benchmark* b) {
-  for (const std::int64_t n : kSizes) b->Arg(n);
+  for (const std::int64_t n : SIZES) b->Arg(n);
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
@@ -108,7 +102,7 @@ BENCHMARK(BM_LoadFloor)->Apply(sizes);
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::vector<bench_support::RatioTarget> targets;
-  for (const std::int64_t n : kSizes) {
+  for (const std::int64_t n : SIZES) {
     const std::string size = std::to_string(n);
     const bool judged = n == 10'000;
     const std::optional<double> save_target = judged ? std::optional(2.0) : std::nullopt;

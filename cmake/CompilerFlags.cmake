@@ -3,6 +3,11 @@ add_library(talvane_flags INTERFACE)
 target_compile_options(talvane_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -fstack-protector-strong)
+# The program carries no path of the machine it was built on (debug info, __FILE__ in asserts),
+# in generated sources (moc, resources) too: source and build folders are written relative. GCC
+# tries the last matching map first, so the build folder (often inside the source folder) comes
+# second.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   target_compile_definitions(talvane_flags INTERFACE _FORTIFY_SOURCE=2)
 endif()

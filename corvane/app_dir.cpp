@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-constexpr const char* kAppName = "Talvane";
+constexpr const char* APP_NAME = "Talvane";
 
 }  // namespace
 
@@ -27,13 +27,13 @@ std::filesystem::path home_dir(const EnvLookup& env) {
 std::filesystem::path data_dir_for(Platform platform, const EnvLookup& env) {
   switch (platform) {
     case Platform::macOS:
-      return home_dir(env) / "Library" / "Application Support" / kAppName;
+      return home_dir(env) / "Library" / "Application Support" / APP_NAME;
     case Platform::Windows: {
       if (auto appdata = env("APPDATA"); appdata && !appdata->empty()) {
-        return std::filesystem::path(*appdata) / kAppName;
+        return std::filesystem::path(*appdata) / APP_NAME;
       }
       if (auto profile = env("USERPROFILE"); profile && !profile->empty()) {
-        return std::filesystem::path(*profile) / "AppData" / "Roaming" / kAppName;
+        return std::filesystem::path(*profile) / "AppData" / "Roaming" / APP_NAME;
       }
       throw std::runtime_error("No application data directory is known for this user");
     }
@@ -42,9 +42,9 @@ std::filesystem::path data_dir_for(Platform platform, const EnvLookup& env) {
   }
   // Relative values of XDG_DATA_HOME are invalid by the base-directory rules and are ignored.
   if (auto xdg = env("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
-    return std::filesystem::path(*xdg) / kAppName;
+    return std::filesystem::path(*xdg) / APP_NAME;
   }
-  return home_dir(env) / ".local" / "share" / kAppName;
+  return home_dir(env) / ".local" / "share" / APP_NAME;
 }
 
 std::filesystem::path app_dir() {

@@ -13,21 +13,21 @@
 namespace corvane {
 namespace {
 
-const SecretSchema kSchema = {"org.talvane.Secrets",
-                              // Items are matched by service and account alone, so that any tool
-                              // that knows those two attributes finds the record.
-                              SECRET_SCHEMA_DONT_MATCH_NAME,
-                              {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                               {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-                               {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                              0,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr,
-                              nullptr};
+const SecretSchema SCHEMA = {"org.talvane.Secrets",
+                             // Items are matched by service and account alone, so that any tool
+                             // that knows those two attributes finds the record.
+                             SECRET_SCHEMA_DONT_MATCH_NAME,
+                             {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                             0,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr,
+                             nullptr};
 
 // Cancels the calls made with its cancellable once the deadline passes.
 class Deadline {
@@ -104,7 +104,7 @@ bool find_items(SecretService* service, const std::string& service_name, const s
                 const Deadline& deadline, ItemList& found, GErrorHolder& error) {
   const Attributes attributes(service_name, account);
   found.items = secret_service_search_sync(
-      service, &kSchema, attributes.table,
+      service, &SCHEMA, attributes.table,
       static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS),
       deadline.cancellable(), &error.error);
   return error.error == nullptr;
@@ -160,7 +160,7 @@ void SecretServiceStore::write(const std::string& service_name, const std::strin
   SecretValue* value =
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
   const GObjectPtr<SecretItem> item(secret_item_create_sync(
-      collection.get(), &kSchema, attributes.table, "Talvane device secrets", value,
+      collection.get(), &SCHEMA, attributes.table, "Talvane device secrets", value,
       SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &error.error));
   secret_value_unref(value);
   if (!item) throw CredentialStoreError("Secret Service write failed: " + error.message());

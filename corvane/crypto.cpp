@@ -150,12 +150,12 @@ std::optional<SecureBytes> from_hex(std::string_view hex) {
 }
 
 std::string to_hex(ByteView bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  static constexpr char DIGITS[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(bytes.size() * 2);
   for (const std::uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0xF];
+    hex += DIGITS[b >> 4];
+    hex += DIGITS[b & 0xF];
   }
   return hex;
 }

@@ -8,12 +8,9 @@
 
 #include <libpsl.h>
 
+#include "corvane/install_dirs.hpp"
 #include "corvane/platform.hpp"
 #include "corvane/unicode_text.hpp"
-
-#ifndef CORVANE_LIBRARY_DIR
-#error "CORVANE_LIBRARY_DIR must name the storage library's data directory"
-#endif
 
 namespace corvane {
 namespace embedded {
@@ -121,11 +118,11 @@ std::string_view PublicSuffixList::public_suffix(const std::string& host) const 
 const PublicSuffixList& default_suffix_list() {
   static const std::unique_ptr<PublicSuffixList> list = [] {
     const auto configured = process_env("TALVANE_PSL_PATH");
-    const std::filesystem::path file =
-        configured && !configured->empty()
-            ? std::filesystem::path(*configured)
-            : std::filesystem::path(CORVANE_LIBRARY_DIR) / "psl_snapshot.dat";
-    return PublicSuffixList::load(file);
+    if (configured && !configured->empty()) return PublicSuffixList::load(*configured);
+    // An installation may carry a newer list than the one built in.
+    const auto installed = installed_data_dir();
+    return PublicSuffixList::load(installed ? std::optional(*installed / "psl_snapshot.dat")
+                                            : std::nullopt);
   }();
   return *list;
 }

@@ -39,7 +39,8 @@ class PublicSuffixList {
 };
 
 // The snapshot chosen at first use: $TALVANE_PSL_PATH when set and non-empty, else
-// "psl_snapshot.dat" beside the storage library's files; built once for the process.
+// "psl_snapshot.dat" in the installed data folder when the program runs from an installation,
+// else the built-in snapshot; built once for the process.
 const PublicSuffixList& default_suffix_list();
 
 // The bare host of a URL or host: after "://" up to the first "/", cut at the first ":",

@@ -14,11 +14,11 @@
 namespace corvane {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 // Bytes that end a run of printable ASCII copied as it is: controls, quote, backslash, DEL and
 // every byte of a multi-byte sequence.
-constexpr std::array<bool, 256> kEndsPlainRun = [] {
+constexpr std::array<bool, 256> ENDS_PLAIN_RUN = [] {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x7F || c == '"' || c == '\\';
   return table;
@@ -27,7 +27,7 @@ constexpr std::array<bool, 256> kEndsPlainRun = [] {
 template <class String>
 void append_u_escape(String& out, std::uint32_t unit) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHexDigits[(unit >> shift) & 0xF];
+  for (int shift = 12; shift >= 0; shift -= 4) out += HEX_DIGITS[(unit >> shift) & 0xF];
 }
 
 template <class String>
@@ -144,7 +144,7 @@ void append_json_string(String& out, std::string_view utf8, bool ascii_only) {
   while (pos < utf8.size()) {
     // Copy the longest run of printable ASCII that needs no escape in one step.
     std::size_t run = pos;
-    while (run < utf8.size() && !kEndsPlainRun[static_cast<unsigned char>(utf8[run])]) ++run;
+    while (run < utf8.size() && !ENDS_PLAIN_RUN[static_cast<unsigned char>(utf8[run])]) ++run;
     out.append(utf8.data() + pos, run - pos);
     pos = run;
     if (pos == utf8.size()) break;
@@ -254,18 +254,18 @@ std::string to_json_text(const Json& value, const JsonTextOptions& options) {
 }
 
 std::optional<std::int64_t> as_integer(const Json& value) {
-  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr auto HIGHEST = std::numeric_limits<std::int64_t>::max();
+  constexpr auto LOWEST = std::numeric_limits<std::int64_t>::min();
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_number_unsigned()) {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), kMax));
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(value.get<std::uint64_t>(), HIGHEST));
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_number_float()) {
     const double truncated = std::trunc(value.get<double>());
     if (!std::isfinite(truncated)) return std::nullopt;
-    if (truncated >= static_cast<double>(kMax)) return kMax;
-    if (truncated <= static_cast<double>(kMin)) return kMin;
+    if (truncated >= static_cast<double>(HIGHEST)) return HIGHEST;
+    if (truncated <= static_cast<double>(LOWEST)) return LOWEST;
     return static_cast<std::int64_t>(truncated);
   }
   if (!value.is_string()) return std::nullopt;
@@ -277,7 +277,7 @@ std::optional<std::int64_t> as_integer(const Json& value) {
   }
   std::int64_t magnitude = 0;
   for (const char digit : text) {
-    if (magnitude > (kMax - (digit - '0')) / 10) return negative ? kMin : kMax;
+    if (magnitude > (HIGHEST - (digit - '0')) / 10) return negative ? LOWEST : HIGHEST;
     magnitude = magnitude * 10 + (digit - '0');
   }
   return negative ? -magnitude : magnitude;
@@ -328,7 +328,7 @@ std::string as_text(const Json* value) {
       return text;
     }
     default:
-      return to_json_text(*value, kMessageForm);
+      return to_json_text(*value, MESSAGE_FORM);
   }
 }
 

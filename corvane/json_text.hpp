@@ -23,11 +23,11 @@ struct JsonTextOptions {
 };
 
 // Vault file payload: compact, pure ASCII, document order.
-inline constexpr JsonTextOptions kPayloadForm{false, true, false};
+inline constexpr JsonTextOptions PAYLOAD_FORM{false, true, false};
 // Messages to the extension and the secrets record: ", " and ": ", pure ASCII, order as given.
-inline constexpr JsonTextOptions kMessageForm{true, true, false};
+inline constexpr JsonTextOptions MESSAGE_FORM{true, true, false};
 // Input of message signatures: compact, raw UTF-8, keys sorted at every depth.
-inline constexpr JsonTextOptions kCanonicalForm{false, false, true};
+inline constexpr JsonTextOptions CANONICAL_FORM{false, false, true};
 
 // Writes `value` as JSON text. Doubles take their shortest round-trip form ("1.0", "1e-05",
 // "1e+16"); integers are written exactly. Throws std::invalid_argument for a string that is not

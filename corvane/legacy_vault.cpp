@@ -4,27 +4,27 @@
 #include <system_error>
 
 #include "corvane/file_ops.hpp"
-
-#ifndef CORVANE_LIBRARY_DIR
-#error "CORVANE_LIBRARY_DIR must name the storage library's data directory"
-#endif
+#include "corvane/install_dirs.hpp"
 
 namespace corvane {
 namespace {
 
-constexpr const char* kVaultFileName = "vault.enc";
+constexpr const char* VAULT_FILE_NAME = "vault.enc";
 
 }  // namespace
 
 LegacyVaultSources LegacyVaultSources::for_process(const std::filesystem::path& program_path) {
-  return LegacyVaultSources{program_path, CORVANE_LIBRARY_DIR, std::nullopt};
+  // The storage library is part of the program: its own files are the installation's data
+  // folder, and a program run from its build folder has none.
+  return LegacyVaultSources{program_path, installed_data_dir().value_or(std::filesystem::path()),
+                            std::nullopt};
 }
 
 std::vector<std::filesystem::path> _legacy_vault_candidates(const LegacyVaultSources& sources) {
   std::vector<std::filesystem::path> candidates;
   const auto add = [&](const std::filesystem::path& dir) {
     if (dir.empty()) return;
-    std::filesystem::path candidate = (dir / kVaultFileName).lexically_normal();
+    std::filesystem::path candidate = (dir / VAULT_FILE_NAME).lexically_normal();
     if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
       candidates.push_back(std::move(candidate));
     }

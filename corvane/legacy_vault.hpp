@@ -10,7 +10,9 @@ namespace corvane {
 // them. The copy-in only ever reads a candidate; it never moves or changes it.
 struct LegacyVaultSources {
   std::filesystem::path program_path;  // the path by which the program was started (argv[0])
-  // The directory that holds the storage library's own data files; its parent is a candidate.
+  // The directory that holds the storage library's own data files (the installation's data
+  // folder; empty when the program does not run from an installation); its parent is a
+  // candidate.
   std::filesystem::path library_dir;
   // The running executable's directory, in a packaged build only.
   std::optional<std::filesystem::path> packaged_executable_dir;

@@ -5,8 +5,8 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kTokenBytes = 16;
-constexpr std::size_t kMessageKeyBytes = 32;
+constexpr std::size_t TOKEN_BYTES = 16;
+constexpr std::size_t MESSAGE_KEY_BYTES = 32;
 
 Json hex_or_null(ByteView key) {
   return key.empty() ? Json(nullptr) : Json(to_hex(key));
@@ -14,9 +14,9 @@ Json hex_or_null(ByteView key) {
 
 void write_record(CredentialStore& store, const Json& record) {
   SecureString text;
-  append_json_text(text, record, kMessageForm);
+  append_json_text(text, record, MESSAGE_FORM);
   try {
-    store.write(_SERVICE, _ACCOUNT, std::string_view(text.data(), text.size()));
+    store.write(SERVICE, ACCOUNT, std::string_view(text.data(), text.size()));
   } catch (const CredentialStoreError&) {
     std::throw_with_nested(SecretsWriteError());
   }
@@ -42,12 +42,12 @@ Secrets load_or_init_secrets(CredentialStore& store) {
   Secrets secrets;
   CredentialRead read;
   try {
-    read = store.read(_SERVICE, _ACCOUNT);
+    read = store.read(SERVICE, ACCOUNT);
   } catch (const std::exception&) {
     read.status = CredentialRead::Status::failed;
   }
   if (read.status == CredentialRead::Status::failed) {
-    secrets.keychain_error = kSecretsReadFailed;
+    secrets.keychain_error = SECRETS_READ_FAILED;
     return secrets;
   }
   if (read.status == CredentialRead::Status::missing || read.secret.empty()) return secrets;
@@ -80,8 +80,8 @@ Secrets load_or_init_secrets(CredentialStore& store) {
 }
 
 void save_new_install(CredentialStore& store, ByteView vault_key, const std::string& email) {
-  Bytes token = random_bytes(kTokenBytes);
-  Bytes message_key = random_bytes(kMessageKeyBytes);
+  Bytes token = random_bytes(TOKEN_BYTES);
+  Bytes message_key = random_bytes(MESSAGE_KEY_BYTES);
   const Json record{{"vault_key", hex_or_null(vault_key)},
                     {"ws_token", to_hex(token)},
                     {"email", email},
@@ -121,7 +121,7 @@ void save_secrets(CredentialStore& store, ByteView vault_key,
 
 void factory_reset(CredentialStore& store) {
   try {
-    store.remove(_SERVICE, _ACCOUNT);
+    store.remove(SERVICE, ACCOUNT);
   } catch (const std::exception&) {
     // Nothing to undo: without the record the next start runs the first-run set-up.
   }

@@ -14,11 +14,10 @@ namespace corvane {
 // The per-device secrets record in the credential store: the vault key, the extension's access
 // token and message-signing key, the extension ids allowed to pair, and an e-mail address.
 
-inline constexpr const char* _SERVICE = "Talvane";
-inline constexpr const char* _ACCOUNT = "secrets:v1";
-inline constexpr const char* _ERROR_KEY = "_keychain_error";
-inline constexpr const char* kSecretsReadFailed = "macOS Keychain access failed (read).";
-inline constexpr const char* kSecretsWriteFailed = "macOS Keychain access failed (write).";
+inline constexpr const char* SERVICE = "Talvane";
+inline constexpr const char* ACCOUNT = "secrets:v1";
+inline constexpr const char* SECRETS_READ_FAILED = "macOS Keychain access failed (read).";
+inline constexpr const char* SECRETS_WRITE_FAILED = "macOS Keychain access failed (write).";
 
 // The in-memory form of the record.
 struct Secrets {
@@ -33,7 +32,7 @@ struct Secrets {
 // Raised when the record cannot be written; the message names no secret.
 class SecretsWriteError : public std::runtime_error {
  public:
-  SecretsWriteError() : std::runtime_error(kSecretsWriteFailed) {}
+  SecretsWriteError() : std::runtime_error(SECRETS_WRITE_FAILED) {}
 };
 
 // Never fails: a missing, empty or unparseable record gives the defaults, a failing store the

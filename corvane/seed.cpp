@@ -14,11 +14,11 @@
 namespace corvane {
 namespace {
 
-constexpr int kSeedRounds = 2048;
-constexpr std::size_t kSeedSize = 64;
-constexpr std::string_view kSeedSalt = "mnemonic";
-constexpr std::string_view kKeySalt = "quorbel-r4x";
-constexpr std::string_view kKeyInfo = "vault-key-derivation";
+constexpr int SEED_ROUNDS = 2048;
+constexpr std::size_t SEED_SIZE = 64;
+constexpr std::string_view SEED_SALT = "mnemonic";
+constexpr std::string_view KEY_SALT = "quorbel-r4x";
+constexpr std::string_view KEY_INFO = "vault-key-derivation";
 
 bool allowed_word_count(std::size_t words) {
   return words >= 12 && words <= 24 && words % 3 == 0;
@@ -161,10 +161,10 @@ SecureString normalize_and_check(std::optional<std::string_view> typed) {
 
 SecureBytes bip39_seed(std::string_view phrase) {
   const SecureString password = nfkd(phrase);
-  SecureBytes seed(kSeedSize);
+  SecureBytes seed(SEED_SIZE);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(kSeedSalt.data()),
-                        static_cast<int>(kSeedSalt.size()), kSeedRounds, EVP_sha512(),
+                        reinterpret_cast<const unsigned char*>(SEED_SALT.data()),
+                        static_cast<int>(SEED_SALT.size()), SEED_ROUNDS, EVP_sha512(),
                         static_cast<int>(seed.size()), seed.data()) != 1) {
     throw std::runtime_error("PBKDF2 failed");
   }
@@ -173,7 +173,7 @@ SecureBytes bip39_seed(std::string_view phrase) {
 
 SecureBytes mnemonic_to_vault_key(std::string_view phrase) {
   const SecureBytes seed = bip39_seed(phrase);
-  return hkdf_sha256(seed, kKeySalt, kKeyInfo, KEY_SIZE);
+  return hkdf_sha256(seed, KEY_SALT, KEY_INFO, KEY_SIZE);
 }
 
 }  // namespace corvane

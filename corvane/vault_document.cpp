@@ -8,7 +8,7 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kEntryIdBytes = 6;  // 12 hexadecimal digits
+constexpr std::size_t ENTRY_ID_BYTES = 6;  // 12 hexadecimal digits
 
 // The whole text matches ^[^@\s]+@[^@\s]+\.[^@\s]+$
 bool looks_like_email(const std::string& text) {
@@ -133,7 +133,7 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
     ensure_collections_array(*existing);
   } else {
     entries.push_back(
-        Json{{"id", record_id.empty() ? to_hex(random_bytes(kEntryIdBytes)) : record_id},
+        Json{{"id", record_id.empty() ? to_hex(random_bytes(ENTRY_ID_BYTES)) : record_id},
              {"domain", d},
              {"username", u},
              {"password", pw},

@@ -7,8 +7,8 @@
 namespace corvane {
 namespace {
 
-constexpr std::size_t kSaltSize = 16;
-constexpr std::size_t kMaxHeaderSize = 65535;
+constexpr std::size_t SALT_SIZE = 16;
+constexpr std::size_t MAX_HEADER_SIZE = 65535;
 
 bool starts_with(ByteView image, const std::array<std::uint8_t, 6>& magic) {
   return image.size() >= magic.size() && std::equal(magic.begin(), magic.end(), image.begin());
@@ -36,10 +36,10 @@ Bytes _make_header() {
   // The salt and kdf_params are carried for a later mode that derives the file key from a pass
   // phrase; with mode "none" the key comes from the device secrets.
   const Json header{{"version", 2},
-                    {"salt", _b64url(random_bytes(kSaltSize))},
+                    {"salt", _b64url(random_bytes(SALT_SIZE))},
                     {"kdf_params", {{"mode", "none"}}}};
-  const std::string text = to_json_text(header, kPayloadForm);
-  if (text.size() > kMaxHeaderSize) throw VaultFormatError("Header too large");
+  const std::string text = to_json_text(header, PAYLOAD_FORM);
+  if (text.size() > MAX_HEADER_SIZE) throw VaultFormatError("Header too large");
   Bytes prefixed(2 + text.size());
   prefixed[0] = static_cast<std::uint8_t>(text.size() >> 8);
   prefixed[1] = static_cast<std::uint8_t>(text.size() & 0xFF);
@@ -50,7 +50,7 @@ Bytes _make_header() {
 void wrap_v2_into(const Json& document, ByteView key, SecureString& payload, Bytes& image) {
   if (key.size() != KEY_SIZE) throw KeySizeError();
   payload.clear();
-  append_json_text(payload, document, kPayloadForm);
+  append_json_text(payload, document, PAYLOAD_FORM);
   const Bytes header = _make_header();
   const Bytes nonce = random_bytes(NONCE_SIZE);
 
@@ -83,12 +83,12 @@ Json _unwrap_any(ByteView image, ByteView key) {
                                          image.subspan(nonce_at + NONCE_SIZE), MAGIC_V2));
   }
   if (starts_with(image, MAGIC_V1)) {
-    constexpr std::size_t kNonceAt = MAGIC_V1.size();
-    if (image.size() < kNonceAt + NONCE_SIZE) {
+    constexpr std::size_t NONCE_AT = MAGIC_V1.size();
+    if (image.size() < NONCE_AT + NONCE_SIZE) {
       throw VaultFormatError("Corrupt vault (v1 nonce missing)");
     }
-    return parse_payload(decrypt_aes_gcm(key, image.subspan(kNonceAt, NONCE_SIZE),
-                                         image.subspan(kNonceAt + NONCE_SIZE), MAGIC_V1));
+    return parse_payload(decrypt_aes_gcm(key, image.subspan(NONCE_AT, NONCE_SIZE),
+                                         image.subspan(NONCE_AT + NONCE_SIZE), MAGIC_V1));
   }
   throw VaultFormatError("Unrecognized vault format");
 }

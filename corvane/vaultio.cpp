@@ -10,7 +10,7 @@
 namespace corvane {
 namespace {
 
-constexpr mode_t kOwnerReadWrite = 0600;
+constexpr mode_t OWNER_READ_WRITE = 0600;
 
 bool exists_or_unknown(const std::filesystem::path& path) {
   std::error_code error;
@@ -89,7 +89,7 @@ void VaultIO::save_vault(Json& document, ByteView key) {
 
   const std::filesystem::path tmp = files_.tmp_file();
   try {
-    write_file_synced(tmp, image_buffer_, kOwnerReadWrite);
+    write_file_synced(tmp, image_buffer_, OWNER_READ_WRITE);
     if (std::filesystem::exists(files_.vault_file)) {
       try {
         keep_backup_of(files_.vault_file, files_.bak_file());

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t NOW = 1'700'000'000;
 
 const corvane::Secrets& secrets() {
   static const corvane::Secrets value = [] {
@@ -38,7 +38,7 @@ bool verifies(const std::string& text) {
   }
   if (!parsed.is_object()) return false;
   return std::holds_alternative<server::AcceptedMessage>(
-      server::verify_signed_message(parsed, text, secrets(), kNow, 0));
+      server::verify_signed_message(parsed, text, secrets(), NOW, 0));
 }
 
 void check_stable(const std::string& received) {
@@ -52,7 +52,7 @@ void check_stable(const std::string& received) {
 // and that no single changed byte does.
 void check_signature(const std::string& received, std::size_t flip_at) {
   const std::optional<std::string> signed_message =
-      fuzz_support::signed_frame(received, secrets(), kNow, 1);
+      fuzz_support::signed_frame(received, secrets(), NOW, 1);
   if (!signed_message) return;
   const std::string& signed_text = *signed_message;
   if (!verifies(signed_text)) __builtin_trap();

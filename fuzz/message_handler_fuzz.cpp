@@ -16,6 +16,7 @@
 #include "fuzz/signed_frame.hpp"
 #include "server/engine.hpp"
 #include "server/engine_loop.hpp"
+#include "support/engine_test_peer.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
@@ -81,10 +82,7 @@ struct RunningEngine {
               return std::unique_ptr<server::WsServer>(std::move(memory));
             },
     });
-    {
-      const std::lock_guard lock(engine->VAULT_LOCK);
-      engine->VAULT = vault_io.load_vault(*engine->secrets()->vault_key);
-    }
+    engine->replace_vault(vault_io.load_vault(*engine->secrets()->vault_key));
     engine->enable_pairing_mode(600);
     thread = std::thread([this] { engine->start_ws_loop(); });
     while (engine->listening_port() == 0) std::this_thread::yield();
@@ -94,7 +92,7 @@ struct RunningEngine {
   void serve(std::deque<std::string> frames) {
     auto connection = std::make_shared<MemoryConnection>(std::move(frames));
     std::promise<void> done;
-    const std::shared_ptr<server::EngineLoop> loop = engine->WS_LOOP.load();
+    const std::shared_ptr<server::EngineLoop> loop = server::EngineTestPeer::loop(*engine);
     asio::co_spawn(loop->context, server_->handler(connection),
                    [&done](std::exception_ptr) { done.set_value(); });
     done.get_future().wait();

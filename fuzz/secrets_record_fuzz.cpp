@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   test_support::MemoryCredentialStore store;
-  store.items[{corvane::_SERVICE, corvane::_ACCOUNT}] =
+  store.items[{corvane::SERVICE, corvane::ACCOUNT}] =
       std::string(reinterpret_cast<const char*>(data), size);
   const corvane::Secrets secrets = corvane::load_or_init_secrets(store);
   if (secrets.keychain_error) __builtin_trap();  // a readable store is never a store failure

@@ -29,13 +29,13 @@ inline std::optional<std::string> signed_frame(const std::string& frame,
   body["ts"] = ts;
   body["counter"] = counter;
   const std::optional<std::string> canonical =
-      server::canonical_without_sig(corvane::to_json_text(body, corvane::kMessageForm));
+      server::canonical_without_sig(corvane::to_json_text(body, corvane::MESSAGE_FORM));
   if (!canonical) return std::nullopt;
   body["sig"] = corvane::to_hex(corvane::hmac_sha256(
       *secrets.msg_hmac_key,
       corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical->data()),
                         canonical->size())));
-  return corvane::to_json_text(body, corvane::kMessageForm);
+  return corvane::to_json_text(body, corvane::MESSAGE_FORM);
 }
 
 }  // namespace fuzz_support

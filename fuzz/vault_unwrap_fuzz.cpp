@@ -12,13 +12,13 @@
 
 namespace {
 
-const corvane::Bytes kKey(32, 0x5a);
+const corvane::Bytes KEY(32, 0x5a);
 
 corvane::Bytes sealed_image(corvane::ByteView payload) {
   corvane::Bytes image(corvane::MAGIC_V2.begin(), corvane::MAGIC_V2.end());
   const corvane::Bytes header = corvane::_make_header();
   image.insert(image.end(), header.begin(), header.end());
-  const corvane::GcmSealed sealed = corvane::encrypt_aes_gcm(kKey, payload, corvane::MAGIC_V2);
+  const corvane::GcmSealed sealed = corvane::encrypt_aes_gcm(KEY, payload, corvane::MAGIC_V2);
   image.insert(image.end(), sealed.nonce.begin(), sealed.nonce.end());
   image.insert(image.end(), sealed.ciphertext.begin(), sealed.ciphertext.end());
   return image;
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const corvane::Bytes image =
       data[0] % 2 == 0 ? corvane::Bytes(rest.begin(), rest.end()) : sealed_image(rest);
   try {
-    (void)corvane::_ensure_shape(corvane::_unwrap_any(image, kKey), 1'700'000'000);
+    (void)corvane::_ensure_shape(corvane::_unwrap_any(image, KEY), 1'700'000'000);
   } catch (const corvane::VaultFormatError&) {
   } catch (const corvane::InvalidTag&) {
   } catch (const corvane::VaultPayloadError&) {

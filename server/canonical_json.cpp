@@ -183,7 +183,7 @@ std::optional<std::string> canonical_of_received(const corvane::Json& parsed,
       if (out.size() > 1) out += ',';
       corvane::append_json_string(out, *name, false);
       out += ':';
-      corvane::append_json_text(out, parsed.at(*name), corvane::kCanonicalForm);
+      corvane::append_json_text(out, parsed.at(*name), corvane::CANONICAL_FORM);
     }
     out += '}';
     return out;

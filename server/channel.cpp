@@ -22,7 +22,7 @@ struct IdleWatch {
   bool cancelled = false;
 };
 
-asio::awaitable<void> idle_watch(const Engine& engine, EngineLoop* loop,
+asio::awaitable<void> idle_watch(const EngineLog& log, EngineLoop* loop,
                                  std::shared_ptr<WsConnection> connection,
                                  std::shared_ptr<IdleWatch> watch, const corvane::Clock& clock,
                                  EngineIntervals intervals) {
@@ -35,7 +35,7 @@ asio::awaitable<void> idle_watch(const Engine& engine, EngineLoop* loop,
       const auto last_valid = loop->CONN_LAST_VALID.find(connection.get());
       if (last_valid == loop->CONN_LAST_VALID.end()) break;
       if (clock.time() - last_valid->second > IDLE_VALID_TIMEOUT_SEC) {
-        engine._safe_log("WS idle watchdog closing connection");
+        log.write(LogLevel::debug, "WS idle watchdog closing connection");
         co_await connection->close(1001, "Idle timeout", intervals.handshake_timeout);
         break;
       }
@@ -87,7 +87,7 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
 
   const auto watch = std::make_shared<IdleWatch>(loop->context.get_executor());
   asio::co_spawn(loop->context,
-                 idle_watch(*this, loop, connection, watch, config_.clock, config_.intervals),
+                 idle_watch(log_, loop, connection, watch, config_.clock, config_.intervals),
                  asio::detached);
 
   bool failed = false;
@@ -201,7 +201,7 @@ bool Engine::_is_ext_connected(const EngineLoop& loop) const {
 
 asio::awaitable<bool> Engine::send_message(WsConnection& connection, const Json& message) {
   const bool sent =
-      co_await connection.send_text(corvane::to_json_text(message, corvane::kMessageForm));
+      co_await connection.send_text(corvane::to_json_text(message, corvane::MESSAGE_FORM));
   co_return sent;
 }
 
@@ -211,7 +211,7 @@ asio::awaitable<void> Engine::send_to_all(EngineLoop* loop, const Json& payload)
     if (connection->is_open()) open.push_back(connection);
   }
   if (open.empty()) co_return;
-  const std::string text = corvane::to_json_text(payload, corvane::kMessageForm);
+  const std::string text = corvane::to_json_text(payload, corvane::MESSAGE_FORM);
   std::vector<asio::awaitable<void>> sends;
   for (const auto& connection : open) sends.push_back(send_ignoring_failure(connection, text));
   co_await run_all(loop->context, std::move(sends));

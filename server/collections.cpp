@@ -15,7 +15,7 @@ using corvane::member;
 
 namespace {
 
-constexpr std::size_t kIdBytes = 6;
+constexpr std::size_t ID_BYTES = 6;
 
 const Json& empty_array() {
   static const Json empty = Json::array();
@@ -52,7 +52,7 @@ std::string reduced_domain(const Json& entry) {
 }  // namespace
 
 std::string _rand_id(const std::string& prefix) {
-  return prefix + corvane::to_hex(corvane::random_bytes(kIdBytes));
+  return prefix + corvane::to_hex(corvane::random_bytes(ID_BYTES));
 }
 
 const Json& _get_collections(const Json& vault) {

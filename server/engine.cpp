@@ -68,6 +68,18 @@ void Engine::replace_secrets(corvane::Secrets secrets) {
   SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(secrets)));
 }
 
+void Engine::replace_vault(std::optional<Json> document) {
+  const std::lock_guard lock(VAULT_LOCK);
+  VAULT = std::move(document);
+}
+
+bool Engine::load_vault_if_absent(const std::function<Json()>& load) {
+  const std::lock_guard lock(VAULT_LOCK);
+  if (VAULT) return false;
+  VAULT = load();
+  return true;
+}
+
 void Engine::_notify(const std::string& evt, const Json& payload) const {
   const std::shared_ptr<const NotifyHook> hook = UI_NOTIFY_HOOK.load();
   if (!hook) return;
@@ -97,12 +109,12 @@ void Engine::log_task_failure(std::exception_ptr failure) const {
 
 void Engine::start_ws_loop() {
   {
-    const std::lock_guard guard(_WS_START_LOCK);
-    if (_WS_STARTED) return;
-    _WS_STARTED = true;
+    const std::lock_guard guard(WS_START_LOCK);
+    if (WS_STARTED) return;
+    WS_STARTED = true;
     _auto_enable_pairing_on_first_run();
   }
-  const StartedGuard clear_started(_WS_START_LOCK, _WS_STARTED);
+  const StartedGuard clear_started(WS_START_LOCK, WS_STARTED);
 
   const auto loop = std::make_shared<EngineLoop>();
   WS_LOOP.store(loop);

@@ -22,6 +22,7 @@
 #include "server/login_windows.hpp"
 #include "server/mutation_request.hpp"
 #include "server/pairing.hpp"
+#include "server/serial_worker.hpp"
 #include "server/shared_slot.hpp"
 #include "server/site_index.hpp"
 #include "server/vault_slot.hpp"
@@ -114,18 +115,9 @@ class Engine {
   void mutate_vault(const std::string& description, Mutator mutator, bool wait = false,
                     double timeout = 2.0);
 
-  // Raises one engine event {evt, payload members in order} through the hook; failures of the
-  // hook are swallowed.
-  void _notify(const std::string& evt, const Json& payload = Json::object()) const;
-  // A breadcrumb: DEBUG, only with developer logging on.
-  void _safe_log(std::string_view message) const;
-
   // Pairing. enable_pairing_mode takes what the caller has and converts it to whole seconds
   // (120 when it cannot, at least 10); from any thread.
   void enable_pairing_mode(const Json& seconds = PAIRING_WINDOW_DEFAULT_SEC);
-  bool _pairing_mode_active() const;
-  std::set<std::string> _get_pair_allowlist() const;
-  PairDecision _pair_claim_allowed(const WsConnection& connection, const std::string& ext_id) const;
   std::string pairing_blob_b64url() const;
 
   // One-click login from the desktop: opens the login window for the domain, opens the site in
@@ -140,14 +132,45 @@ class Engine {
   // entry of the site when the username is empty.
   bool vault_has_entry(const std::string& domain, const std::string& username);
 
+  // Replaces the hook that receives engine events; atomic with respect to the engine thread.
   void set_notify_hook(NotifyHook hook);
   std::shared_ptr<const corvane::Secrets> secrets() const { return SECRETS.load(); }
   void replace_secrets(corvane::Secrets secrets);
+  // Where a captured login is confirmed: "browser" or "desktop".
+  const std::string& capture_confirm_ui() const { return CAPTURE_CONFIRM_UI; }
   // The port the server listens on, once it does; 0 before.
   unsigned short listening_port() const { return listening_port_.load(); }
 
-  // State shared with the host. VAULT is read and replaced only while VAULT_LOCK is held.
-  std::recursive_mutex VAULT_LOCK;
+  // The host's reading of the vault: `reader` runs while VAULT_LOCK is held and is given the
+  // live document, or null before one is loaded. Changes go through mutate_vault.
+  template <class Reader>
+  decltype(auto) read_vault(Reader&& reader) const {
+    const std::lock_guard lock(VAULT_LOCK);
+    const Json* document = VAULT ? &*VAULT : nullptr;
+    return std::forward<Reader>(reader)(document);
+  }
+  // Replaces the live document as a whole; nullopt leaves the engine without one.
+  void replace_vault(std::optional<Json> document);
+  // While VAULT_LOCK is held and only when no document is loaded: installs what `load` returns.
+  // False when a document was there already; a failure of `load` passes to the caller.
+  bool load_vault_if_absent(const std::function<Json()>& load);
+
+ private:
+  friend class EngineTestPeer;  // tests raise events and reach the loop through it
+
+  // Raises one engine event {evt, payload members in order} through the hook; failures of the
+  // hook are swallowed.
+  void _notify(const std::string& evt, const Json& payload = Json::object()) const;
+  // A breadcrumb: DEBUG, only with developer logging on.
+  void _safe_log(std::string_view message) const;
+
+  bool _pairing_mode_active() const;
+  std::set<std::string> _get_pair_allowlist() const;
+  PairDecision _pair_claim_allowed(const WsConnection& connection, const std::string& ext_id) const;
+
+  // State shared between the host's threads and the loop. VAULT is read and replaced only while
+  // VAULT_LOCK is held.
+  mutable std::recursive_mutex VAULT_LOCK;
   VaultSlot VAULT;
   SharedSlot<const corvane::Secrets> SECRETS;
   SharedSlot<const NotifyHook> UI_NOTIFY_HOOK;
@@ -156,7 +179,6 @@ class Engine {
   const std::string CAPTURE_CONFIRM_UI;
   const std::string ENGINE_VERSION;
 
- private:
   // Coroutines on the loop take it by address: it outlives them (WS_LOOP keeps it), and a
   // coroutine's reference parameter is not safe to capture in lambdas.
   asio::awaitable<void> ws_main(EngineLoop* loop);
@@ -227,11 +249,11 @@ class Engine {
 
   EngineConfig config_;
   EngineLog log_;
-  std::mutex _WS_START_LOCK;
-  bool _WS_STARTED = false;
+  std::mutex WS_START_LOCK;
+  bool WS_STARTED = false;
   std::atomic<unsigned short> listening_port_{0};
   // The pairing window's end on the monotonic clock; replaced whole from any thread.
-  std::atomic<double> _PAIRING_MODE_UNTIL{0.0};
+  std::atomic<double> PAIRING_MODE_UNTIL{0.0};
   // Entries by site; read and rebuilt under VAULT_LOCK.
   SiteIndex site_index_;
   LoginWindows windows_;
@@ -239,6 +261,9 @@ class Engine {
   std::map<std::string, SentLogin> LAST_SENT_LOGIN;
   std::mutex capture_review_mutex_;
   std::set<std::string> CAPTURE_REVIEW_OPEN;
+  // Writes of the secrets record off the loop; declared last, so that it finishes them while
+  // everything they use is still there.
+  SerialWorker secrets_writer_;
 };
 
 }  // namespace server

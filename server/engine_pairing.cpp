@@ -10,11 +10,11 @@ namespace server {
 void Engine::enable_pairing_mode(const Json& seconds) {
   std::int64_t length = corvane::as_integer(seconds).value_or(PAIRING_WINDOW_DEFAULT_SEC);
   length = std::max<std::int64_t>(length, PAIRING_WINDOW_MIN_SEC);
-  _PAIRING_MODE_UNTIL = config_.clock.monotonic() + static_cast<double>(length);
+  PAIRING_MODE_UNTIL = config_.clock.monotonic() + static_cast<double>(length);
 }
 
 bool Engine::_pairing_mode_active() const {
-  return config_.clock.monotonic() < _PAIRING_MODE_UNTIL.load();
+  return config_.clock.monotonic() < PAIRING_MODE_UNTIL.load();
 }
 
 std::set<std::string> Engine::_get_pair_allowlist() const {
@@ -70,19 +70,22 @@ void Engine::remember_approved_extension(const std::string& ext_id) {
 
   corvane::Secrets updated = *current;
   updated.pair_allowlist.assign(approved.begin(), approved.end());
-  const std::vector<Json> allowlist = updated.pair_allowlist;
-  SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(updated)));
-  try {
-    corvane::save_secrets(
-        config_.credential_store,
-        current->vault_key ? corvane::ByteView(*current->vault_key) : corvane::ByteView(),
-        current->ws_token.value_or(corvane::SecureString()), current->email,
-        current->msg_hmac_key ? corvane::MessageKeyInput(*current->msg_hmac_key)
-                              : corvane::MessageKeyInput(),
-        allowlist);
-  } catch (...) {
-    // The extension stays approved until the engine stops; it pairs again after a restart.
-  }
+  auto stored = std::make_shared<const corvane::Secrets>(std::move(updated));
+  SECRETS.store(stored);
+  // The credential store may take seconds to answer; the loop serves the extension meanwhile.
+  // One writer thread keeps the records in the order they were approved.
+  secrets_writer_.post([&store = config_.credential_store, record = std::move(stored)] {
+    try {
+      corvane::save_secrets(
+          store, record->vault_key ? corvane::ByteView(*record->vault_key) : corvane::ByteView(),
+          record->ws_token.value_or(corvane::SecureString()), record->email,
+          record->msg_hmac_key ? corvane::MessageKeyInput(*record->msg_hmac_key)
+                               : corvane::MessageKeyInput(),
+          record->pair_allowlist);
+    } catch (...) {
+      // The extension stays approved until the engine stops; it pairs again after a restart.
+    }
+  });
 }
 
 }  // namespace server

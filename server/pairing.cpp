@@ -85,7 +85,7 @@ corvane::SecureString pair_claim_grant(const corvane::Secrets& secrets) {
                       {"ws_token", token_text(secrets)},
                       {"hmac_key", key_hex(secrets)},
                       {"channel", "prod"}};
-  return secret_json_text(grant, corvane::kMessageForm);
+  return secret_json_text(grant, corvane::MESSAGE_FORM);
 }
 
 corvane::Json pair_granted_event() {
@@ -94,7 +94,7 @@ corvane::Json pair_granted_event() {
 
 std::string pairing_blob_b64url(const corvane::Secrets& secrets) {
   corvane::Json blob{{"ws_token", token_text(secrets)}, {"hmac_key", key_hex(secrets)}};
-  const corvane::SecureString json = secret_json_text(blob, corvane::kPayloadForm);
+  const corvane::SecureString json = secret_json_text(blob, corvane::PAYLOAD_FORM);
   return corvane::_b64url(
       corvane::ByteView(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
 }

@@ -81,8 +81,8 @@ std::string escape_path(std::string_view path) {
       escaped.push_back(c);
       continue;
     }
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    escaped += {'%', kHex[byte >> 4], kHex[byte & 0x0f]};
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    escaped += {'%', HEX[byte >> 4], HEX[byte & 0x0f]};
   }
   return escaped;
 }

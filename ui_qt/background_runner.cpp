@@ -5,10 +5,10 @@
 
 namespace desktop {
 
-_BgRun::_BgRun(BgJob fn, std::shared_ptr<_BgSignals> outcome)
+BgRun::BgRun(BgJob fn, std::shared_ptr<BgSignals> outcome)
     : fn_(std::move(fn)), outcome_(std::move(outcome)) {}
 
-void _BgRun::run() {
+void BgRun::run() {
   QVariant result;
   try {
     result = fn_();
@@ -25,17 +25,17 @@ void _BgRun::run() {
 void BackgroundRunner::_run_bg(BgJob fn, OnOk on_ok, OnErr on_err) {
   // The pool thread may hold the last reference after the GUI thread let go: delete the signal
   // object on its own thread.
-  const std::shared_ptr<_BgSignals> outcome(new _BgSignals,
-                                            [](_BgSignals* object) { object->deleteLater(); });
-  const _BgSignals* key = outcome.get();
-  if (on_ok) QObject::connect(outcome.get(), &_BgSignals::ok, outcome.get(), std::move(on_ok));
-  QObject::connect(outcome.get(), &_BgSignals::ok, outcome.get(),
+  const std::shared_ptr<BgSignals> outcome(new BgSignals,
+                                           [](BgSignals* object) { object->deleteLater(); });
+  const BgSignals* key = outcome.get();
+  if (on_ok) QObject::connect(outcome.get(), &BgSignals::ok, outcome.get(), std::move(on_ok));
+  QObject::connect(outcome.get(), &BgSignals::ok, outcome.get(),
                    [this, key](const QVariant&) { release(key); });
-  if (on_err) QObject::connect(outcome.get(), &_BgSignals::err, outcome.get(), std::move(on_err));
-  QObject::connect(outcome.get(), &_BgSignals::err, outcome.get(),
+  if (on_err) QObject::connect(outcome.get(), &BgSignals::err, outcome.get(), std::move(on_err));
+  QObject::connect(outcome.get(), &BgSignals::err, outcome.get(),
                    [this, key](const QString&) { release(key); });
   _bg_tasks.emplace(key, outcome);
-  QThreadPool::globalInstance()->start(new _BgRun(std::move(fn), outcome));
+  QThreadPool::globalInstance()->start(new BgRun(std::move(fn), outcome));
 }
 
 }  // namespace desktop

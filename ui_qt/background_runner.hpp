@@ -12,7 +12,7 @@ namespace desktop {
 
 // The two outcomes of a background job; created on the GUI thread, so that slots connected to
 // them run there.
-class _BgSignals : public QObject {
+class BgSignals : public QObject {
   Q_OBJECT
  signals:
   void ok(const QVariant& value);
@@ -22,14 +22,14 @@ class _BgSignals : public QObject {
 using BgJob = std::function<QVariant()>;
 
 // A job for Qt's global thread pool: runs `fn` and emits its result or its failure's message.
-class _BgRun : public QRunnable {
+class BgRun : public QRunnable {
  public:
-  _BgRun(BgJob fn, std::shared_ptr<_BgSignals> outcome);
+  BgRun(BgJob fn, std::shared_ptr<BgSignals> outcome);
   void run() override;
 
  private:
   BgJob fn_;
-  std::shared_ptr<_BgSignals> outcome_;
+  std::shared_ptr<BgSignals> outcome_;
 };
 
 // Runs slow work off the GUI thread and brings its outcome back to it. Each job stays registered
@@ -43,9 +43,9 @@ class BackgroundRunner {
   std::size_t running() const { return _bg_tasks.size(); }
 
  private:
-  void release(const _BgSignals* outcome) { _bg_tasks.erase(outcome); }
+  void release(const BgSignals* outcome) { _bg_tasks.erase(outcome); }
 
-  std::map<const _BgSignals*, std::shared_ptr<_BgSignals>> _bg_tasks;
+  std::map<const BgSignals*, std::shared_ptr<BgSignals>> _bg_tasks;
 };
 
 }  // namespace desktop

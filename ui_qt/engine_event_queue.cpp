@@ -8,7 +8,7 @@ EngineEventQueue::EngineEventQueue(QObject* context, Consumer consume)
     : context_(context), consume_(std::move(consume)) {}
 
 void EngineEventQueue::_enqueue_engine_event(const corvane::Json& evt) {
-  if (_evt_q.size() >= kCapacity) _evt_q.pop_front();
+  if (_evt_q.size() >= CAPACITY) _evt_q.pop_front();
   _evt_q.push_back(evt);
   if (!_evt_drain_scheduled) schedule_drain();
 }
@@ -20,7 +20,7 @@ void EngineEventQueue::schedule_drain() {
 
 void EngineEventQueue::_drain_engine_events() {
   _evt_drain_scheduled = false;
-  for (std::size_t handled = 0; handled < kBatch && !_evt_q.empty(); ++handled) {
+  for (std::size_t handled = 0; handled < BATCH && !_evt_q.empty(); ++handled) {
     const corvane::Json evt = std::move(_evt_q.front());
     _evt_q.pop_front();
     try {

@@ -14,8 +14,8 @@ namespace desktop {
 // GUI thread only.
 class EngineEventQueue {
  public:
-  static constexpr std::size_t kCapacity = 500;
-  static constexpr std::size_t kBatch = 25;
+  static constexpr std::size_t CAPACITY = 500;
+  static constexpr std::size_t BATCH = 25;
   using Consumer = std::function<void(const corvane::Json& evt)>;
 
   // Drain passes run as timers of `context`; `consume` is called once per event.

@@ -5,18 +5,18 @@
 namespace desktop {
 namespace {
 
-const StatusDotLook kConnected{"#35c46a", "Extension connected"};
-const StatusDotLook kDisconnected{"#ffaa00", "Extension idle / disconnected"};
-const StatusDotLook kUnknown{"#ffaa00", "Extension status unknown"};
+const StatusDotLook CONNECTED{"#35c46a", "Extension connected"};
+const StatusDotLook DISCONNECTED{"#ffaa00", "Extension idle / disconnected"};
+const StatusDotLook UNKNOWN{"#ffaa00", "Extension status unknown"};
 
 std::string normalised(const corvane::Json& evt, const char* name) {
   return corvane::to_lower(corvane::trim(corvane::member_text(evt, name)));
 }
 
 StatusDotLook status_dot_for(const std::string& status) {
-  if (status.starts_with("connected")) return kConnected;
-  if (status.starts_with("closed")) return kDisconnected;
-  return kUnknown;
+  if (status.starts_with("connected")) return CONNECTED;
+  if (status.starts_with("closed")) return DISCONNECTED;
+  return UNKNOWN;
 }
 
 void react_to_collections(const std::string& status, bool collections_tab_current,

@@ -30,7 +30,7 @@ struct EngineEventReaction {
   bool reload_collections = false;
 };
 
-inline const StatusDotLook kStatusDotInitial{"#ffaa00", "Local extension status"};
+inline const StatusDotLook STATUS_DOT_INITIAL{"#ffaa00", "Local extension status"};
 
 EngineEventReaction reaction_to_engine_event(const corvane::Json& evt,
                                              bool collections_tab_current);

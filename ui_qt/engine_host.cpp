@@ -1,7 +1,5 @@
 #include "ui_qt/engine_host.hpp"
 
-#include <mutex>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -55,20 +53,20 @@ void EngineHost::prefetch_vault() {
 }
 
 void EngineHost::ensure_engine_started() {
-  if (_ENGINE_STARTED) return;
-  _ENGINE_STARTED = true;
+  if (engine_started_) return;
+  engine_started_ = true;
   std::future<corvane::Json> prefetched = std::move(prefetched_vault_);
   const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
   if (!secrets->vault_key) return;
-  const std::lock_guard lock(engine_->VAULT_LOCK);
-  if (engine_->VAULT) return;
   try {
-    corvane::Json vault = prefetched.valid()
-                              ? prefetched.get()
-                              : vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
-    server::_ensure_vault_shape(vault);
-    engine_->VAULT = std::move(vault);
-    release_freed_memory();
+    const bool loaded = engine_->load_vault_if_absent([&] {
+      corvane::Json vault = prefetched.valid()
+                                ? prefetched.get()
+                                : vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
+      server::_ensure_vault_shape(vault);
+      return vault;
+    });
+    if (loaded) release_freed_memory();
   } catch (const corvane::VaultLoadError&) {
     throw;
   } catch (...) {

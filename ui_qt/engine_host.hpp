@@ -52,7 +52,7 @@ class EngineHost {
   corvane::VaultIO vault_io_;
   std::unique_ptr<server::Engine> engine_;
   std::future<corvane::Json> prefetched_vault_;
-  bool _ENGINE_STARTED = false;
+  bool engine_started_ = false;
 };
 
 }  // namespace desktop

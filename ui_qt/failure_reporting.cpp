@@ -52,7 +52,7 @@ std::string describe_current_exception() {
 void report_gui_failure() noexcept {
   try {
     ui_logger().error("Unhandled exception: " + describe_current_exception());
-    if (const ShowFailureDialog show = dialog()) show(kUnexpectedErrorText);
+    if (const ShowFailureDialog show = dialog()) show(UNEXPECTED_ERROR_TEXT);
   } catch (...) {
     // A reporter that fails has nothing left to report to.
   }

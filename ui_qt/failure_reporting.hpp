@@ -11,7 +11,7 @@ namespace desktop {
 using ShowFailureDialog = std::function<void(const std::string& message)>;
 void _install_global_exception_hooks(ShowFailureDialog show_dialog);
 
-inline constexpr const char* kUnexpectedErrorText =
+inline constexpr const char* UNEXPECTED_ERROR_TEXT =
     "An unexpected error occurred. See ui.log for details.";
 
 // The exception being handled, as its type and message. Call only inside a catch block.

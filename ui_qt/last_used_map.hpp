@@ -11,8 +11,8 @@ namespace desktop {
 // store under "vault_last_used_json" so that the Vault view can sort by last use.
 class LastUsedMap {
  public:
-  static constexpr int kPruneAbove = 2200;
-  static constexpr int kKeep = 2000;
+  static constexpr int PRUNE_ABOVE = 2200;
+  static constexpr int KEEP = 2000;
 
   explicit LastUsedMap(QSettings& settings);
 

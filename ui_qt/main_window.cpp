@@ -27,7 +27,7 @@
 namespace desktop {
 namespace {
 
-constexpr int kDefaultFontSize = 12;
+constexpr int DEFAULT_FONT_SIZE = 12;
 
 void apply_app_font_size(int size) {
   QFont font = QApplication::font();
@@ -58,7 +58,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
     QMessageBox::critical(this, QStringLiteral("Talvane"), QString::fromStdString(message));
   });
 
-  apply_app_font_size(_settings.value("font_size", kDefaultFontSize).toInt());
+  apply_app_font_size(_settings.value("font_size", DEFAULT_FONT_SIZE).toInt());
 
   setMenuWidget(build_header_bar());
 
@@ -112,7 +112,7 @@ MainWindow::~MainWindow() {
 QWidget* MainWindow::build_header_bar() {
   _ws_status = new QLabel(QStringLiteral("●"));
   _ws_status->setAccessibleName(QStringLiteral("Extension status"));
-  apply_status_dot(kStatusDotInitial.colour, kStatusDotInitial.tooltip);
+  apply_status_dot(STATUS_DOT_INITIAL.colour, STATUS_DOT_INITIAL.tooltip);
 
   auto* header = new QWidget(this);
   header->setObjectName("HeaderBar");
@@ -154,9 +154,9 @@ void MainWindow::_shutdown_engine() {
   _engine_shutdown_done = true;
   try {
     server::Engine& engine = host_.engine();
-    if (engine.UI_NOTIFY_HOOK.load()) engine.set_notify_hook([](const corvane::Json&) {});
+    engine.set_notify_hook([](const corvane::Json&) {});
     host_.eng_stop_ws_loop();
-    if (engine_thread_alive()) _engine_ws_thread->join_for(kEngineJoinLimit);
+    if (engine_thread_alive()) _engine_ws_thread->join_for(ENGINE_JOIN_LIMIT);
   } catch (...) {
     // The process exits whether or not the engine stopped cleanly.
   }

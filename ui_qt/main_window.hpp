@@ -28,7 +28,7 @@ class VaultTab;
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  static constexpr std::chrono::milliseconds kEngineJoinLimit{2000};
+  static constexpr std::chrono::milliseconds ENGINE_JOIN_LIMIT{2000};
 
   MainWindow(EngineHost& host, NotifyBridge& notify);
   ~MainWindow() override;

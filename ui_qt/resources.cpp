@@ -1,13 +1,12 @@
 #include "ui_qt/resources.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace desktop {
 
 QString resource_dir() {
-  return QCoreApplication::applicationDirPath();
+  return QStringLiteral(":/");
 }
 
 std::optional<QString> find_asset(const QStringList& relative_paths) {

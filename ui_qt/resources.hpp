@@ -9,7 +9,8 @@
 
 namespace desktop {
 
-// The directory that holds the application's own files: the program's directory.
+// The directory that holds the application's own files: the root of the Qt resources compiled
+// into the program, so that it needs nothing beside itself.
 QString resource_dir();
 
 // The first of `relative_paths` that exists under the resource directory.

@@ -13,12 +13,13 @@ SettingsTab::SettingsTab(server::Engine& engine, ToastManager& toasts, QWidget* 
 
 void SettingsTab::_copy_pairing_blob() {
   try {
-    engine_.enable_pairing_mode(kPairingSeconds);
+    engine_.enable_pairing_mode(PAIRING_SECONDS);
   } catch (...) {
     // The blob pairs the extension even without the window.
   }
   try {
-    copy_then_clear_later(QString::fromStdString(engine_.pairing_blob_b64url()), kClipboardClearMs);
+    copy_then_clear_later(QString::fromStdString(engine_.pairing_blob_b64url()),
+                          CLIPBOARD_CLEAR_MS);
     toasts_.push("Pairing mode enabled (2 min). Open extension Options now. (Blob copied too.)",
                  "success");
   } catch (...) {

@@ -15,8 +15,8 @@ class ToastManager;
 class SettingsTab : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kPairingSeconds = 120;
-  static constexpr int kClipboardClearMs = 120000;
+  static constexpr int PAIRING_SECONDS = 120;
+  static constexpr int CLIPBOARD_CLEAR_MS = 120000;
 
   SettingsTab(server::Engine& engine, ToastManager& toasts, QWidget* parent = nullptr);
 

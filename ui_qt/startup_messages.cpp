@@ -6,7 +6,7 @@ namespace desktop {
 namespace {
 
 // The library through which this build reaches the credential store.
-constexpr const char* kCredentialStoreLibrary =
+constexpr const char* CREDENTIAL_STORE_LIBRARY =
 #if defined(__APPLE__)
     "Security.framework";
 #elif defined(_WIN32)
@@ -26,7 +26,7 @@ QString keychain_error_text(const QString& error) {
       "Fix:",
       "  1) Allow Keychain access prompts if shown",
       QStringLiteral("  2) Ensure the '%1' dependency is included in your build")
-          .arg(kCredentialStoreLibrary),
+          .arg(CREDENTIAL_STORE_LIBRARY),
       "  3) If this persists, reinstall Talvane and try again",
       "",
       "Details (non-sensitive): " + error.left(200),

@@ -68,8 +68,8 @@ Toast::Toast(const QString& text, const QString& kind, int duration_ms, QWidget*
 
   life_timer_.setSingleShot(true);
   connect(&life_timer_, &QTimer::timeout, this, &Toast::begin_close);
-  position_animation_.setDuration(kAnimationMs);
-  opacity_animation_.setDuration(kAnimationMs);
+  position_animation_.setDuration(ANIMATION_MS);
+  opacity_animation_.setDuration(ANIMATION_MS);
   setFixedWidth(max_width_);
 }
 
@@ -96,7 +96,7 @@ void Toast::animate_to(const QPoint& from, const QPoint& to, double from_opacity
 
 void Toast::appear_at(const QPoint& point) {
   target_ = point;
-  const QPoint below = point + QPoint(0, kSlidePx);
+  const QPoint below = point + QPoint(0, SLIDE_PX);
   move(below);
   setWindowOpacity(0.0);
   animate_to(below, point, 0.0, 1.0);
@@ -123,7 +123,7 @@ void Toast::begin_close() {
     dispose();
     return;
   }
-  animate_to(pos(), *target_ + QPoint(0, kSlidePx), windowOpacity(), 0.0);
+  animate_to(pos(), *target_ + QPoint(0, SLIDE_PX), windowOpacity(), 0.0);
   connect(&opacity_animation_, &QPropertyAnimation::finished, this, &Toast::dispose);
 }
 

@@ -14,8 +14,8 @@ namespace desktop {
 class Toast : public QFrame {
   Q_OBJECT
  public:
-  static constexpr int kAnimationMs = 180;
-  static constexpr int kSlidePx = 8;
+  static constexpr int ANIMATION_MS = 180;
+  static constexpr int SLIDE_PX = 8;
 
   Toast(const QString& text, const QString& kind = "info", int duration_ms = 2600,
         QWidget* parent = nullptr, int max_width = 420);

@@ -5,10 +5,10 @@
 namespace desktop {
 namespace {
 
-const QColor kTrackOn("#35c46a");
-const QColor kTrackOff("#444a58");
-const QColor kKnob("#e6e8ee");
-constexpr int kInnerMargin = 3;
+const QColor TRACK_ON("#35c46a");
+const QColor TRACK_OFF("#444a58");
+const QColor KNOB("#e6e8ee");
+constexpr int INNER_MARGIN = 3;
 
 }  // namespace
 
@@ -17,7 +17,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent, int width, int height)
   setCheckable(true);
   setFixedSize(width, height);
   setCursor(Qt::PointingHandCursor);
-  animation_.setDuration(kAnimationMs);
+  animation_.setDuration(ANIMATION_MS);
   animation_.setEasingCurve(QEasingCurve::InOutQuad);
   connect(this, &QAbstractButton::toggled, this, &ToggleSwitch::animate_to_state);
 }
@@ -46,14 +46,14 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
 
   const QRectF track = QRectF(rect()).adjusted(0, 0, -1, -1);
   const double radius = height() / 2.0;
-  painter.setBrush(isChecked() ? kTrackOn : kTrackOff);
+  painter.setBrush(isChecked() ? TRACK_ON : TRACK_OFF);
   painter.drawRoundedRect(track, radius, radius);
 
   const QRectF knob_area =
-      QRectF(rect()).adjusted(kInnerMargin, kInnerMargin, -kInnerMargin, -kInnerMargin);
+      QRectF(rect()).adjusted(INNER_MARGIN, INNER_MARGIN, -INNER_MARGIN, -INNER_MARGIN);
   const double diameter = knob_area.height();
   const double x = knob_area.left() + (knob_area.width() - diameter) * offset_;
-  painter.setBrush(kKnob);
+  painter.setBrush(KNOB);
   painter.drawEllipse(QRectF(x, knob_area.top(), diameter, diameter));
 }
 

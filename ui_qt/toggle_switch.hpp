@@ -10,7 +10,7 @@ class ToggleSwitch : public QAbstractButton {
   Q_OBJECT
   Q_PROPERTY(double offset READ offset WRITE setOffset)
  public:
-  static constexpr int kAnimationMs = 140;
+  static constexpr int ANIMATION_MS = 140;
 
   explicit ToggleSwitch(QWidget* parent = nullptr, int width = 56, int height = 28);
 

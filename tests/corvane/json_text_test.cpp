@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonText, NonFiniteNumbersAreRefused) {
   for (const double v : {std::nan(""), std::numeric_limits<double>::infinity(),
                          -std::numeric_limits<double>::infinity()}) {
-    EXPECT_THROW(to_json_text(Json(v), kPayloadForm), std::domain_error);
+    EXPECT_THROW(to_json_text(Json(v), PAYLOAD_FORM), std::domain_error);
   }
 }
 
@@ -59,9 +59,9 @@ class Forms : public testing::TestWithParam<FormCase> {};
 
 TEST_P(Forms, EachFormWritesAsSpecified) {
   const Json value = Json::parse(GetParam().input);
-  EXPECT_EQ(to_json_text(value, kPayloadForm), GetParam().payload);
-  EXPECT_EQ(to_json_text(value, kMessageForm), GetParam().message);
-  EXPECT_EQ(to_json_text(value, kCanonicalForm), GetParam().canonical);
+  EXPECT_EQ(to_json_text(value, PAYLOAD_FORM), GetParam().payload);
+  EXPECT_EQ(to_json_text(value, MESSAGE_FORM), GetParam().message);
+  EXPECT_EQ(to_json_text(value, CANONICAL_FORM), GetParam().canonical);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonText, InvalidUtf8IsRefusedInEveryForm) {
   Json value = Json::object();
   value["k"] = std::string("bad \xff byte");
-  for (const auto& form : {kPayloadForm, kMessageForm, kCanonicalForm}) {
+  for (const auto& form : {PAYLOAD_FORM, MESSAGE_FORM, CANONICAL_FORM}) {
     EXPECT_THROW(to_json_text(value, form), std::invalid_argument);
   }
 }
@@ -104,8 +104,8 @@ TEST(JsonText, InvalidUtf8IsRefusedInEveryForm) {
 TEST(JsonText, AppendsToAReusedSecureBuffer) {
   const Json value = Json::parse(R"({"password": "s3cr\u00e9t", "n": 1.5})");
   SecureString buffer = "kept:";
-  append_json_text(buffer, value, kPayloadForm);
-  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "kept:" + to_json_text(value, kPayloadForm));
+  append_json_text(buffer, value, PAYLOAD_FORM);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "kept:" + to_json_text(value, PAYLOAD_FORM));
 }
 
 struct TextCase {

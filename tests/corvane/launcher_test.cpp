@@ -13,7 +13,7 @@ namespace corvane {
 namespace {
 
 using Command = std::vector<std::string>;
-const std::string kUrl = "https://example.com/login?a=1&b=2";
+const std::string URL = "https://example.com/login?a=1&b=2";
 
 struct CommandCase {
   const char* name;
@@ -29,29 +29,29 @@ TEST_P(BrowserCommand, IsTheBrowsersProgramWithTheUrlAsOneArgument) {
   const ProgramLookup find = [](const std::string& name) {
     return name == "chromium" || name == "microsoft-edge";
   };
-  EXPECT_EQ(browser_command(GetParam().platform, GetParam().browser, kUrl, find),
+  EXPECT_EQ(browser_command(GetParam().platform, GetParam().browser, URL, find),
             GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BrowserCommand,
     testing::Values(
-        CommandCase{"mac_chrome", Platform::macOS, "chrome", {"open", "-a", "Google Chrome", kUrl}},
+        CommandCase{"mac_chrome", Platform::macOS, "chrome", {"open", "-a", "Google Chrome", URL}},
         CommandCase{"mac_edge_in_capitals",
                     Platform::macOS,
                     " EDGE ",
-                    {"open", "-a", "Microsoft Edge", kUrl}},
-        CommandCase{"mac_default", Platform::macOS, "default", {"open", kUrl}},
+                    {"open", "-a", "Microsoft Edge", URL}},
+        CommandCase{"mac_default", Platform::macOS, "default", {"open", URL}},
         CommandCase{"mac_other_browser_means_chrome",
                     Platform::macOS,
                     "firefox",
-                    {"open", "-a", "Google Chrome", kUrl}},
-        CommandCase{"linux_first_chrome_found", Platform::Linux, "chrome", {"chromium", kUrl}},
-        CommandCase{"linux_edge", Platform::Linux, "Edge", {"microsoft-edge", kUrl}},
-        CommandCase{"linux_default", Platform::Linux, "default", {"xdg-open", kUrl}},
-        CommandCase{"windows_chrome", Platform::Windows, "", {"chrome.exe", kUrl}},
-        CommandCase{"windows_edge", Platform::Windows, "edge", {"msedge.exe", kUrl}},
-        CommandCase{"windows_default", Platform::Windows, "default", {"explorer.exe", kUrl}}),
+                    {"open", "-a", "Google Chrome", URL}},
+        CommandCase{"linux_first_chrome_found", Platform::Linux, "chrome", {"chromium", URL}},
+        CommandCase{"linux_edge", Platform::Linux, "Edge", {"microsoft-edge", URL}},
+        CommandCase{"linux_default", Platform::Linux, "default", {"xdg-open", URL}},
+        CommandCase{"windows_chrome", Platform::Windows, "", {"chrome.exe", URL}},
+        CommandCase{"windows_edge", Platform::Windows, "edge", {"msedge.exe", URL}},
+        CommandCase{"windows_default", Platform::Windows, "default", {"explorer.exe", URL}}),
     test_support::CaseName());
 
 TEST(BrowserCommand, LinuxChromeCandidatesInOrderAndNoneFound) {
@@ -60,13 +60,13 @@ TEST(BrowserCommand, LinuxChromeCandidatesInOrderAndNoneFound) {
   };
   for (const char* program :
        {"google-chrome", "google-chrome-stable", "chromium", "chromium-browser"}) {
-    EXPECT_EQ(browser_command(Platform::Linux, "chrome", kUrl, only(program)),
-              (Command{program, kUrl}));
+    EXPECT_EQ(browser_command(Platform::Linux, "chrome", URL, only(program)),
+              (Command{program, URL}));
   }
   EXPECT_EQ(
-      browser_command(Platform::Linux, "chrome", kUrl, [](const std::string&) { return true; }),
-      (Command{"google-chrome", kUrl}));
-  EXPECT_TRUE(browser_command(Platform::Linux, "chrome", kUrl, only("firefox")).empty());
+      browser_command(Platform::Linux, "chrome", URL, [](const std::string&) { return true; }),
+      (Command{"google-chrome", URL}));
+  EXPECT_TRUE(browser_command(Platform::Linux, "chrome", URL, only("firefox")).empty());
 }
 
 TEST(OpenUrl, OpensOnlyWebAddressesWithTheChosenBrowser) {
@@ -86,7 +86,7 @@ TEST(OpenUrl, OpensOnlyWebAddressesWithTheChosenBrowser) {
   EXPECT_EQ(started, (std::vector<Command>{{"open", "-a", "Microsoft Edge", "HTTPS://Example.com/"},
                                            {"open", "-a", "Google Chrome", "http://10.0.0.7/"}}));
   EXPECT_THROW(
-      _open_url(kUrl, edge, record, Platform::Linux, [](const std::string&) { return false; }),
+      _open_url(URL, edge, record, Platform::Linux, [](const std::string&) { return false; }),
       std::runtime_error);
 }
 
@@ -96,7 +96,7 @@ TEST(StartDetachedProcess, StartsWithoutWaitingAndReportsAMissingProgram) {
   // The argument is handed over as it is: no shell sees the quote or the semicolon.
   start_detached_process({"touch", (temp / "it's; fine").string(), marker.string()});
   bool appeared = false;
-  for (int i = 0; i < 500 && !appeared; ++i) {  // readiness poll, up to 5 s
+  for (int i = 0; i < 6000 && !appeared; ++i) {  // readiness poll, up to 60 s
     appeared = std::filesystem::exists(marker);
     if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

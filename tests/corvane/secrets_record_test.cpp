@@ -12,7 +12,7 @@ namespace {
 
 using test_support::MemoryCredentialStore;
 
-const SecureBytes kKey(32, 0xab);
+const SecureBytes KEY(32, 0xab);
 
 std::string stored(const MemoryCredentialStore& store) {
   return store.items.at({"Talvane", "secrets:v1"});
@@ -20,7 +20,7 @@ std::string stored(const MemoryCredentialStore& store) {
 
 TEST(SecretsRecord, NewInstallWritesTheRecordInOrderWithSpacedSeparators) {
   MemoryCredentialStore store;
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   const std::string text = stored(store);
   EXPECT_TRUE(std::regex_match(
       text, std::regex(R"(\{"vault_key": "(ab){32}", "ws_token": "[0-9a-f]{32}", "email": "", )"
@@ -28,7 +28,7 @@ TEST(SecretsRecord, NewInstallWritesTheRecordInOrderWithSpacedSeparators) {
       << text;
 
   const Secrets secrets = load_or_init_secrets(store);
-  EXPECT_EQ(secrets.vault_key, kKey);
+  EXPECT_EQ(secrets.vault_key, KEY);
   EXPECT_EQ(secrets.msg_hmac_key->size(), 32u);
   EXPECT_EQ(secrets.ws_token->size(), 32u);
   EXPECT_FALSE(secrets.keychain_error);
@@ -36,11 +36,11 @@ TEST(SecretsRecord, NewInstallWritesTheRecordInOrderWithSpacedSeparators) {
 
 TEST(SecretsRecord, TwoInstallsDrawNewTokensAndEmptyTheAllowList) {
   MemoryCredentialStore store;
-  save_new_install(store, kKey, "me@example.org");
+  save_new_install(store, KEY, "me@example.org");
   const Secrets first = load_or_init_secrets(store);
-  save_secrets(store, kKey, first.ws_token, first.email, *first.msg_hmac_key,
+  save_secrets(store, KEY, first.ws_token, first.email, *first.msg_hmac_key,
                std::vector<Json>{"ext-a"});
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   const Secrets second = load_or_init_secrets(store);
   EXPECT_NE(first.ws_token, second.ws_token);
   EXPECT_NE(first.msg_hmac_key, second.msg_hmac_key);
@@ -50,12 +50,12 @@ TEST(SecretsRecord, TwoInstallsDrawNewTokensAndEmptyTheAllowList) {
 
 TEST(SecretsRecord, SaveSecretsKeepsOrReplacesTheAllowList) {
   MemoryCredentialStore store;
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   const Secrets s = load_or_init_secrets(store);
-  save_secrets(store, kKey, s.ws_token, "", *s.msg_hmac_key, std::vector<Json>{"ext-a", 7});
-  save_secrets(store, kKey, s.ws_token, "", *s.msg_hmac_key);  // none: keep the stored list
+  save_secrets(store, KEY, s.ws_token, "", *s.msg_hmac_key, std::vector<Json>{"ext-a", 7});
+  save_secrets(store, KEY, s.ws_token, "", *s.msg_hmac_key);  // none: keep the stored list
   EXPECT_EQ(load_or_init_secrets(store).pair_allowlist, (std::vector<Json>{"ext-a", 7}));
-  save_secrets(store, kKey, s.ws_token, "", *s.msg_hmac_key, std::vector<Json>{});
+  save_secrets(store, KEY, s.ws_token, "", *s.msg_hmac_key, std::vector<Json>{});
   EXPECT_TRUE(load_or_init_secrets(store).pair_allowlist.empty());
 }
 
@@ -65,7 +65,7 @@ TEST(SecretsRecord, SaveSecretsWritesEachKeyForm) {
   EXPECT_EQ(
       stored(store),
       R"({"vault_key": null, "ws_token": null, "email": "", "msg_hmac_key": "ABCDEF", "pair_allowlist": []})");
-  save_secrets(store, kKey, SecureString(""), "e", MessageKeyInput{}, std::vector<Json>{});
+  save_secrets(store, KEY, SecureString(""), "e", MessageKeyInput{}, std::vector<Json>{});
   EXPECT_EQ(load_or_init_secrets(store).ws_token, SecureString(""));  // empty text, not none
   EXPECT_EQ(load_or_init_secrets(store).msg_hmac_key, std::nullopt);
 }
@@ -74,7 +74,7 @@ TEST(SecretsRecord, ExtraMembersAreDroppedAtTheNextWrite) {
   MemoryCredentialStore store;
   store.items[{"Talvane", "secrets:v1"}] =
       R"({"vault_key": null, "extra": 1, "pair_allowlist": ["x"]})";
-  save_secrets(store, kKey, SecureString("t"), "", MessageKeyInput{});
+  save_secrets(store, KEY, SecureString("t"), "", MessageKeyInput{});
   EXPECT_EQ(stored(store).find("extra"), std::string::npos);
   EXPECT_EQ(load_or_init_secrets(store).pair_allowlist, std::vector<Json>{"x"});
 }
@@ -119,7 +119,7 @@ TEST(SecretsRecord, WrongMemberTypesFallBackPerMember) {
 
 TEST(SecretsRecord, FailingStore) {
   MemoryCredentialStore store;
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   store.fail_reads = true;
   const Secrets secrets = load_or_init_secrets(store);
   EXPECT_EQ(secrets.keychain_error, "macOS Keychain access failed (read).");
@@ -128,19 +128,19 @@ TEST(SecretsRecord, FailingStore) {
 
   store.fail_writes = true;
   try {
-    save_new_install(store, kKey);
+    save_new_install(store, KEY);
     FAIL();
   } catch (const SecretsWriteError& error) {
     EXPECT_STREQ(error.what(), "macOS Keychain access failed (write).");
   }
-  EXPECT_THROW(save_secrets(store, kKey, std::nullopt, "", MessageKeyInput{}), SecretsWriteError);
+  EXPECT_THROW(save_secrets(store, KEY, std::nullopt, "", MessageKeyInput{}), SecretsWriteError);
   factory_reset(store);  // ignored
 }
 
 TEST(SecretsRecord, FactoryResetRemovesTheRecord) {
   MemoryCredentialStore store;
   factory_reset(store);  // nothing there: still fine
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   factory_reset(store);
   const Secrets secrets = load_or_init_secrets(store);
   EXPECT_FALSE(secrets.vault_key);

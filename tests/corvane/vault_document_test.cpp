@@ -9,16 +9,16 @@
 namespace corvane {
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t NOW = 1'700'000'000;
 
 Json vault_with(Json entries) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   vault["entries"] = std::move(entries);
   return vault;
 }
 
 TEST(UpsertEntry, NewEntryHasMembersInOrderAndDefaults) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   upsert_entry(vault, "  Example.COM ", " alice ", " pw with blanks ");
   ASSERT_EQ(vault["entries"].size(), 1u);
   const Json& entry = vault["entries"][0];
@@ -35,7 +35,7 @@ TEST(UpsertEntry, NewEntryHasMembersInOrderAndDefaults) {
 }
 
 TEST(UpsertEntry, SameDomainAndUsernameUpdatesOneEntry) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   upsert_entry(vault, "example.com", "alice", "old", "Work");
   upsert_entry(vault, " EXAMPLE.com", "alice", "");
   ASSERT_EQ(vault["entries"].size(), 1u);
@@ -45,7 +45,7 @@ TEST(UpsertEntry, SameDomainAndUsernameUpdatesOneEntry) {
 }
 
 TEST(UpsertEntry, UsernameDifferingInCaseIsAnotherAccount) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   upsert_entry(vault, "example.com", "alice", "one");
   upsert_entry(vault, "example.com", "Alice", "two");
   EXPECT_EQ(vault["entries"].size(), 2u);
@@ -66,7 +66,7 @@ TEST(UpsertEntry, RecordIdSelectsTheEntryToRewrite) {
 }
 
 TEST(UpsertEntry, UnknownRecordIdFallsBackToDomainAndUsernameThenCreatesWithThatId) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   upsert_entry(vault, "example.com", "alice", "one");
   upsert_entry(vault, "example.com", "alice", "two", "", "bbbbbbbbbbbb");
   ASSERT_EQ(vault["entries"].size(), 1u);
@@ -76,7 +76,7 @@ TEST(UpsertEntry, UnknownRecordIdFallsBackToDomainAndUsernameThenCreatesWithThat
 }
 
 TEST(UpsertEntry, RepairsShiftedArguments) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   upsert_entry(vault, "example.com", "Example.com", "alice@mail.org", "S3cretPw!");
   const Json& entry = vault["entries"][0];
   EXPECT_EQ(entry["username"], "alice@mail.org");
@@ -85,7 +85,7 @@ TEST(UpsertEntry, RepairsShiftedArguments) {
 }
 
 TEST(UpsertEntry, ReplacesAnEntriesMemberThatIsNotAnArray) {
-  Json vault = new_empty_document(kNow);
+  Json vault = new_empty_document(NOW);
   vault["entries"] = "broken";
   upsert_entry(vault, "example.com", "alice", "pw");
   EXPECT_EQ(vault["entries"].size(), 1u);
@@ -200,14 +200,14 @@ TEST(LooksLike, LengthLimitsCountCharacters) {
 
 TEST(EnsureShape, FalsyPayloadsBecomeEmptyDocuments) {
   for (const char* text : {"null", "false", "0", "0.0", "\"\"", "[]", "{}"}) {
-    const Json document = _ensure_shape(Json::parse(text), kNow);
-    EXPECT_EQ(document, new_empty_document(kNow)) << text;
+    const Json document = _ensure_shape(Json::parse(text), NOW);
+    EXPECT_EQ(document, new_empty_document(NOW)) << text;
   }
 }
 
 TEST(EnsureShape, OtherNonObjectsAreRefused) {
   for (const char* text : {"true", "1", "\"x\"", "[1]"}) {
-    EXPECT_THROW(_ensure_shape(Json::parse(text), kNow), VaultPayloadError) << text;
+    EXPECT_THROW(_ensure_shape(Json::parse(text), NOW), VaultPayloadError) << text;
   }
 }
 
@@ -215,9 +215,9 @@ TEST(EnsureShape, KeepsPresentMembersAndUnknownOnes) {
   const Json document = _ensure_shape(
       Json::parse(
           R"({"zz": 1, "created": "odd", "entries": [{"domain": "a.com", "collections": null, "x": 2}, {"collections": ["c_1"]}]})"),
-      kNow);
+      NOW);
   EXPECT_EQ(
-      to_json_text(document, kPayloadForm),
+      to_json_text(document, PAYLOAD_FORM),
       R"({"zz":1,"created":"odd","entries":[{"domain":"a.com","collections":[],"x":2},{"collections":["c_1"]}],"collections":[],"updated":1700000000})");
 }
 

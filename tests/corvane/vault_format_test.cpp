@@ -8,7 +8,7 @@
 namespace corvane {
 namespace {
 
-const Bytes kKey(KEY_SIZE, 0x42);
+const Bytes KEY(KEY_SIZE, 0x42);
 
 Json sample_document() {
   return Json::parse(
@@ -22,15 +22,15 @@ std::string header_text(const Bytes& image) {
 
 TEST(VaultFormat, Version2ImageLayout) {
   const Json document = sample_document();
-  const Bytes image = _wrap_v2(document, kKey);
-  const std::string payload = to_json_text(document, kPayloadForm);
+  const Bytes image = _wrap_v2(document, KEY);
+  const std::string payload = to_json_text(document, PAYLOAD_FORM);
   EXPECT_EQ(image.size(), payload.size() + 110);
   EXPECT_TRUE(std::equal(MAGIC_V2.begin(), MAGIC_V2.end(), image.begin()));
   EXPECT_EQ(image[6], 0);
   EXPECT_EQ(image[7], 74);
   const std::string header = header_text(image);
   const Json parsed = Json::parse(header);
-  EXPECT_EQ(to_json_text(parsed, kPayloadForm), header);  // compact, members in order
+  EXPECT_EQ(to_json_text(parsed, PAYLOAD_FORM), header);  // compact, members in order
   EXPECT_EQ(parsed["version"], 2);
   EXPECT_EQ(parsed["kdf_params"], Json({{"mode", "none"}}));
   EXPECT_EQ(parsed["salt"].get<std::string>().size(), 22u);
@@ -39,7 +39,7 @@ TEST(VaultFormat, Version2ImageLayout) {
 }
 
 TEST(VaultFormat, PayloadIsPureAscii) {
-  const std::string payload = to_json_text(sample_document(), kPayloadForm);
+  const std::string payload = to_json_text(sample_document(), PAYLOAD_FORM);
   for (const char c : payload) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   EXPECT_NE(payload.find(R"(al\u00efce)"), std::string::npos);
   EXPECT_NE(payload.find(R"(p\ud83d\ude00ss)"), std::string::npos);
@@ -47,24 +47,24 @@ TEST(VaultFormat, PayloadIsPureAscii) {
 
 TEST(VaultFormat, TwoWrapsDifferButOpenAlike) {
   const Json document = sample_document();
-  const Bytes first = _wrap_v2(document, kKey);
-  const Bytes second = _wrap_v2(document, kKey);
+  const Bytes first = _wrap_v2(document, KEY);
+  const Bytes second = _wrap_v2(document, KEY);
   EXPECT_NE(first, second);
   EXPECT_NE(header_text(first), header_text(second));
-  EXPECT_EQ(_unwrap_any(first, kKey), document);
-  EXPECT_EQ(_unwrap_any(second, kKey), document);
+  EXPECT_EQ(_unwrap_any(first, KEY), document);
+  EXPECT_EQ(_unwrap_any(second, KEY), document);
 }
 
 TEST(VaultFormat, ReadsVersion1) {
   const Json document = sample_document();
-  const Bytes image = test_support::version1_image(kKey, to_json_text(document, kPayloadForm));
-  EXPECT_EQ(_unwrap_any(image, kKey), document);
+  const Bytes image = test_support::version1_image(KEY, to_json_text(document, PAYLOAD_FORM));
+  EXPECT_EQ(_unwrap_any(image, KEY), document);
 }
 
 TEST(VaultFormat, HeaderBytesAreNotAuthenticated) {
-  Bytes image = _wrap_v2(sample_document(), kKey);
+  Bytes image = _wrap_v2(sample_document(), KEY);
   for (std::size_t i = 8; i < 8 + 74; ++i) image[i] = 'x';
-  EXPECT_EQ(_unwrap_any(image, kKey), sample_document());
+  EXPECT_EQ(_unwrap_any(image, KEY), sample_document());
 }
 
 struct DamageCase {
@@ -76,11 +76,11 @@ struct DamageCase {
 class FlippedByte : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(FlippedByte, FailsAuthenticationOrFormat) {
-  Bytes image = _wrap_v2(sample_document(), kKey);
+  Bytes image = _wrap_v2(sample_document(), KEY);
   const std::size_t at =
       GetParam().from_end ? image.size() - 1 - GetParam().offset : GetParam().offset;
   image[at] ^= 0x01;
-  EXPECT_ANY_THROW(_unwrap_any(image, kKey));
+  EXPECT_ANY_THROW(_unwrap_any(image, KEY));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 TEST(VaultFormat, MagicChangesGiveUnrecognizedOrAuthenticationFailure) {
-  Bytes image = _wrap_v2(sample_document(), kKey);
+  Bytes image = _wrap_v2(sample_document(), KEY);
   image[4] = '1';  // now reads as format 1 with garbage nonce and ciphertext
-  EXPECT_THROW(_unwrap_any(image, kKey), InvalidTag);
+  EXPECT_THROW(_unwrap_any(image, KEY), InvalidTag);
   image[4] = '3';
   try {
-    _unwrap_any(image, kKey);
+    _unwrap_any(image, KEY);
     FAIL();
   } catch (const VaultFormatError& error) {
     EXPECT_STREQ(error.what(), "Unrecognized vault format");
@@ -113,14 +113,14 @@ struct TruncationCase {
 class Truncated : public testing::TestWithParam<TruncationCase> {};
 
 TEST_P(Truncated, FailsWithTheBoundarysMessage) {
-  Bytes image = _wrap_v2(sample_document(), kKey);
+  Bytes image = _wrap_v2(sample_document(), KEY);
   image.resize(GetParam().length);
   if (GetParam().message == nullptr) {
-    EXPECT_THROW(_unwrap_any(image, kKey), InvalidTag);
+    EXPECT_THROW(_unwrap_any(image, KEY), InvalidTag);
     return;
   }
   try {
-    _unwrap_any(image, kKey);
+    _unwrap_any(image, KEY);
     FAIL();
   } catch (const VaultFormatError& error) {
     EXPECT_STREQ(error.what(), GetParam().message);
@@ -144,7 +144,7 @@ TEST(VaultFormat, Version1TooShortForNonce) {
   Bytes image(MAGIC_V1.begin(), MAGIC_V1.end());
   image.resize(17);
   try {
-    _unwrap_any(image, kKey);
+    _unwrap_any(image, KEY);
     FAIL();
   } catch (const VaultFormatError& error) {
     EXPECT_STREQ(error.what(), "Corrupt vault (v1 nonce missing)");
@@ -152,7 +152,7 @@ TEST(VaultFormat, Version1TooShortForNonce) {
 }
 
 TEST(VaultFormat, WrongKeyFailsAuthentication) {
-  const Bytes image = _wrap_v2(sample_document(), kKey);
+  const Bytes image = _wrap_v2(sample_document(), KEY);
   EXPECT_THROW(_unwrap_any(image, Bytes(KEY_SIZE, 0x43)), InvalidTag);
 }
 

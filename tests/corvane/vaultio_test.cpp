@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 using test_support::ManualClock;
 using test_support::TempDir;
 
-const Bytes kKey(KEY_SIZE, 0x11);
-const Bytes kOtherKey(KEY_SIZE, 0x22);
+const Bytes KEY(KEY_SIZE, 0x11);
+const Bytes OTHER_KEY(KEY_SIZE, 0x22);
 
 // Runs a test body with the current working directory switched to `dir`, restoring it after.
 class ScopedWorkingDir {
@@ -86,8 +86,8 @@ std::string nested_cause(const std::exception& error) {
 
 TEST_F(VaultIOTest, MissingFileGivesEmptyDocumentInBothModes) {
   for (const bool strict : {false, true}) {
-    const Json document = io_.load_vault(kKey, strict);
-    EXPECT_EQ(to_json_text(document, kPayloadForm),
+    const Json document = io_.load_vault(KEY, strict);
+    EXPECT_EQ(to_json_text(document, PAYLOAD_FORM),
               R"({"entries":[],"collections":[],"created":1700000000,"updated":1700000000})");
   }
   EXPECT_FALSE(fs::exists(vault_file()));
@@ -96,16 +96,16 @@ TEST_F(VaultIOTest, MissingFileGivesEmptyDocumentInBothModes) {
 TEST_F(VaultIOTest, SaveThenLoadKeepsEveryMemberInOrder) {
   Json document = document_with_entry("alice");
   clock_.set_wall(1'700'000'123.9);
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   EXPECT_EQ(document["updated"], 1'700'000'123);  // stamped on the caller's document
-  const Json loaded = io_.load_vault(kKey, true);
-  EXPECT_EQ(to_json_text(loaded, kPayloadForm), to_json_text(document, kPayloadForm));
+  const Json loaded = io_.load_vault(KEY, true);
+  EXPECT_EQ(to_json_text(loaded, PAYLOAD_FORM), to_json_text(document, PAYLOAD_FORM));
 }
 
 TEST_F(VaultIOTest, FirstSaveCreatesOwnerOnlyFileAndSecondSaveRotatesBackup) {
   const mode_t old_mask = ::umask(022);
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   ::umask(old_mask);
   struct stat info {};
   ASSERT_EQ(::stat(vault_file().c_str(), &info), 0);
@@ -115,60 +115,60 @@ TEST_F(VaultIOTest, FirstSaveCreatesOwnerOnlyFileAndSecondSaveRotatesBackup) {
 
   const Bytes first_image = read_file(vault_file());
   upsert_entry(document, "example.org", "bob", "pw");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   EXPECT_EQ(read_file(bak_file()), first_image);
   EXPECT_NE(read_file(vault_file()), first_image);
   EXPECT_FALSE(fs::exists(tmp_file()));
-  EXPECT_EQ(io_.load_vault(kKey, true)["entries"].size(), 2u);
+  EXPECT_EQ(io_.load_vault(KEY, true)["entries"].size(), 2u);
 }
 
 TEST_F(VaultIOTest, BackupKeepsModeAndTimesOfThePreviousFile) {
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   fs::permissions(vault_file(), fs::perms(0640));
   const fs::file_time_type old_time = fs::last_write_time(vault_file()) - std::chrono::hours(5);
   fs::last_write_time(vault_file(), old_time);
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   EXPECT_EQ(fs::status(bak_file()).permissions(), fs::perms(0640));
   EXPECT_EQ(fs::last_write_time(bak_file()), old_time);
 }
 
 TEST_F(VaultIOTest, WrongKeyWithoutBackup) {
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   try {
-    io_.load_vault(kOtherKey, true);
+    io_.load_vault(OTHER_KEY, true);
     FAIL();
   } catch (const VaultLoadError& error) {
     EXPECT_EQ(std::string(error.what()), "Failed to decrypt vault: " + vault_file().string());
     EXPECT_EQ(nested_cause(error), "AES-GCM authentication failed");
   }
   clock_.advance(50);
-  const Json lenient = io_.load_vault(kOtherKey);
+  const Json lenient = io_.load_vault(OTHER_KEY);
   EXPECT_EQ(lenient, new_empty_document(1'700'000'050));
 }
 
 TEST_F(VaultIOTest, DamagedVaultFallsBackToBackupWithoutRepair) {
-  write_image(bak_file(), _wrap_v2(shifted_document(), kKey));
+  write_image(bak_file(), _wrap_v2(shifted_document(), KEY));
   write_image(vault_file(), Bytes{'C', 'R', 'V', 'N', '2', 0, 0});
   const Bytes damaged = read_file(vault_file());
   for (const bool strict : {false, true}) {
-    const Json document = io_.load_vault(kKey, strict);
+    const Json document = io_.load_vault(KEY, strict);
     EXPECT_EQ(document, shifted_document());  // the shifted entry is left as it is
   }
   EXPECT_EQ(read_file(vault_file()), damaged);  // nothing was saved
 
-  Json document = io_.load_vault(kKey);
-  io_.save_vault(document, kKey);
+  Json document = io_.load_vault(KEY);
+  io_.save_vault(document, KEY);
   EXPECT_EQ(read_file(bak_file()), damaged);  // the next save rotates the damaged file out
-  EXPECT_EQ(_unwrap_any(read_file(vault_file()), kKey), document);
+  EXPECT_EQ(_unwrap_any(read_file(vault_file()), KEY), document);
 }
 
 TEST_F(VaultIOTest, DamagedVaultAndBackup) {
-  write_image(vault_file(), _wrap_v2(document_with_entry("a"), kOtherKey));
+  write_image(vault_file(), _wrap_v2(document_with_entry("a"), OTHER_KEY));
   write_image(bak_file(), Bytes{'j', 'u', 'n', 'k'});
   try {
-    io_.load_vault(kKey, true);
+    io_.load_vault(KEY, true);
     FAIL();
   } catch (const VaultLoadError& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -176,51 +176,51 @@ TEST_F(VaultIOTest, DamagedVaultAndBackup) {
                   " backup=" + bak_file().string());
     EXPECT_EQ(nested_cause(error), "Unrecognized vault format");
   }
-  EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000));
+  EXPECT_EQ(io_.load_vault(KEY), new_empty_document(1'700'000'000));
 }
 
 TEST_F(VaultIOTest, PayloadThatIsNotADocumentCountsAsDamaged) {
   for (const char* payload : {R"("text")", "[1,2]", "42", "{\"a\":", "\xff"}) {
-    write_image(vault_file(), test_support::version1_image(kKey, payload));
-    EXPECT_THROW(io_.load_vault(kKey, true), VaultLoadError) << payload;
-    EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000)) << payload;
+    write_image(vault_file(), test_support::version1_image(KEY, payload));
+    EXPECT_THROW(io_.load_vault(KEY, true), VaultLoadError) << payload;
+    EXPECT_EQ(io_.load_vault(KEY), new_empty_document(1'700'000'000)) << payload;
   }
 }
 
 TEST_F(VaultIOTest, UnreadableVaultFileDoesNotConsultBackup) {
-  write_image(bak_file(), _wrap_v2(document_with_entry("backup"), kKey));
+  write_image(bak_file(), _wrap_v2(document_with_entry("backup"), KEY));
   fs::create_directories(vault_file());  // exists, but reading it fails
   try {
-    io_.load_vault(kKey, true);
+    io_.load_vault(KEY, true);
     FAIL();
   } catch (const VaultLoadError& error) {
     EXPECT_EQ(std::string(error.what()), "Failed to read vault file: " + vault_file().string());
   }
-  EXPECT_EQ(io_.load_vault(kKey), new_empty_document(1'700'000'000));
+  EXPECT_EQ(io_.load_vault(KEY), new_empty_document(1'700'000'000));
 }
 
 TEST_F(VaultIOTest, ShiftedEntriesAreRepairedAndSavedAtOnce) {
-  write_image(vault_file(), _wrap_v2(shifted_document(), kKey));
+  write_image(vault_file(), _wrap_v2(shifted_document(), KEY));
   const Bytes original = read_file(vault_file());
-  const Json document = io_.load_vault(kKey, true);
+  const Json document = io_.load_vault(KEY, true);
   EXPECT_EQ(document["entries"][0]["username"], "alice@mail.org");
   EXPECT_EQ(document["entries"][0]["password"], "abcdefgh12");
   EXPECT_EQ(document["entries"][0]["display_name"], "example.com");
   EXPECT_EQ(read_file(bak_file()), original);
-  EXPECT_EQ(_unwrap_any(read_file(vault_file()), kKey), document);
+  EXPECT_EQ(_unwrap_any(read_file(vault_file()), KEY), document);
 }
 
 TEST_F(VaultIOTest, Version1FileIsSavedBackAsVersion2) {
   const Json document = document_with_entry("alice");
   write_image(vault_file(),
-              test_support::version1_image(kKey, to_json_text(document, kPayloadForm)));
+              test_support::version1_image(KEY, to_json_text(document, PAYLOAD_FORM)));
 
-  Json loaded = io_.load_vault(kKey, true);
+  Json loaded = io_.load_vault(KEY, true);
   EXPECT_EQ(loaded, document);
-  io_.save_vault(loaded, kKey);
+  io_.save_vault(loaded, KEY);
   const Bytes saved = read_file(vault_file());
   EXPECT_TRUE(std::equal(MAGIC_V2.begin(), MAGIC_V2.end(), saved.begin()));
-  EXPECT_EQ(saved.size(), to_json_text(loaded, kPayloadForm).size() + 110);
+  EXPECT_EQ(saved.size(), to_json_text(loaded, PAYLOAD_FORM).size() + 110);
 }
 
 TEST_F(VaultIOTest, BadKeyFailsBeforeAnyFileIsTouched) {
@@ -232,7 +232,7 @@ TEST_F(VaultIOTest, BadKeyFailsBeforeAnyFileIsTouched) {
 
 TEST_F(VaultIOTest, SaveIntoReadOnlyDirectoryFailsAndLeavesVaultIntact) {
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   const Bytes before = read_file(vault_file());
   fs::permissions(temp_.path(), fs::perms(0755));
   fs::permissions(data_, fs::perms(0555));
@@ -241,7 +241,7 @@ TEST_F(VaultIOTest, SaveIntoReadOnlyDirectoryFailsAndLeavesVaultIntact) {
   const int outcome = test_support::run_unprivileged([&] {
     upsert_entry(document, "example.org", "bob", "pw");
     try {
-      io_.save_vault(document, kKey);
+      io_.save_vault(document, KEY);
       return 2;
     } catch (const VaultSaveError& error) {
       return std::string(error.what()) == "Failed to save vault to disk: " + vault_file().string()
@@ -257,11 +257,11 @@ TEST_F(VaultIOTest, SaveIntoReadOnlyDirectoryFailsAndLeavesVaultIntact) {
 
 TEST_F(VaultIOTest, UnwritableTemporaryFileFailsTheSaveAndKeepsTheVault) {
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   const Bytes before = read_file(vault_file());
   // A directory where the temporary file goes makes its open fail on a real file system.
   fs::create_directories(tmp_file() / "blocker");
-  EXPECT_THROW(io_.save_vault(document, kKey), VaultSaveError);
+  EXPECT_THROW(io_.save_vault(document, KEY), VaultSaveError);
   EXPECT_EQ(read_file(vault_file()), before);
 }
 
@@ -270,7 +270,7 @@ TEST_F(VaultIOTest, DirectoryThatCannotBeCreated) {
   VaultIO blocked(VaultFiles::in(temp_ / "file" / "data"), clock_, no_legacy_sources());
   Json document = document_with_entry("alice");
   try {
-    blocked.save_vault(document, kKey);
+    blocked.save_vault(document, KEY);
     FAIL();
   } catch (const VaultSaveError& error) {
     EXPECT_EQ(std::string(error.what()),
@@ -281,7 +281,7 @@ TEST_F(VaultIOTest, DirectoryThatCannotBeCreated) {
 TEST_F(VaultIOTest, ExportCopiesTheEncryptedFile) {
   EXPECT_FALSE(io_.export_encrypted_copy(temp_ / "out" / "copy.enc"));
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
 
   const fs::path destination = temp_ / "new" / "nested" / "copy.enc";
   ASSERT_TRUE(io_.export_encrypted_copy(destination));
@@ -298,7 +298,7 @@ TEST_F(VaultIOTest, ExportCopiesTheEncryptedFile) {
 
 TEST_F(VaultIOTest, ExportOntoTheVaultFileItselfIsRefused) {
   Json document = document_with_entry("alice");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   const Bytes before = read_file(vault_file());
   EXPECT_FALSE(io_.export_encrypted_copy(vault_file()));
   EXPECT_FALSE(io_.export_encrypted_copy(data_));  // a directory: the copy would land on itself
@@ -308,12 +308,12 @@ TEST_F(VaultIOTest, ExportOntoTheVaultFileItselfIsRefused) {
 TEST_F(VaultIOTest, LegacyVaultInWorkingDirectoryIsCopiedIn) {
   const fs::path legacy_dir = temp_ / "old";
   const fs::path legacy = legacy_dir / "vault.enc";
-  write_image(legacy, _wrap_v2(document_with_entry("legacy"), kKey));
+  write_image(legacy, _wrap_v2(document_with_entry("legacy"), KEY));
   const Bytes image = read_file(legacy);
   Json loaded;
   {
     const ScopedWorkingDir cwd(legacy_dir);
-    loaded = io_.load_vault(kKey, true);
+    loaded = io_.load_vault(KEY, true);
   }
   EXPECT_EQ(loaded["entries"][0]["username"], "legacy");
   EXPECT_EQ(read_file(vault_file()), image);
@@ -332,10 +332,10 @@ TEST(LegacyVaultCandidates, OrderAndDuplicates) {
 
 TEST_F(VaultIOTest, LegacyCopyInRunsOnlyWhileVaultIsMissing) {
   Json document = document_with_entry("current");
-  io_.save_vault(document, kKey);
+  io_.save_vault(document, KEY);
   const fs::path program_dir = temp_ / "program";
-  write_image(program_dir / "vault.enc", _wrap_v2(document_with_entry("legacy"), kKey));
-  EXPECT_EQ(io_.load_vault(kKey, true)["entries"][0]["username"], "current");
+  write_image(program_dir / "vault.enc", _wrap_v2(document_with_entry("legacy"), KEY));
+  EXPECT_EQ(io_.load_vault(KEY, true)["entries"][0]["username"], "current");
 }
 
 }  // namespace

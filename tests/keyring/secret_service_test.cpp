@@ -17,7 +17,7 @@ namespace {
 
 using Status = CredentialRead::Status;
 
-const SecureBytes kKey(32, 0x5c);
+const SecureBytes KEY(32, 0x5c);
 
 std::string run_secret_tool_lookup() {
   std::string output;
@@ -67,7 +67,7 @@ TEST(SecretServiceUnlocked, WriteReplaceReadAndRemove) {
 
 TEST(SecretServiceUnlocked, RecordIsReadByAnyToolThatKnowsServiceAndAccount) {
   SecretServiceStore store;
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   const CredentialRead read = store.read("Talvane", "secrets:v1");
   ASSERT_EQ(read.status, Status::found);
   const std::string record(read.secret.begin(), read.secret.end());
@@ -80,10 +80,10 @@ TEST(SecretServiceUnlocked, RecordIsReadByAnyToolThatKnowsServiceAndAccount) {
 
 TEST(SecretServiceUnlocked, SecretsLifecycle) {
   SecretServiceStore store;
-  save_new_install(store, kKey, "me@example.org");
+  save_new_install(store, KEY, "me@example.org");
   Secrets secrets = load_or_init_secrets(store);
-  EXPECT_EQ(secrets.vault_key, kKey);
-  save_secrets(store, kKey, secrets.ws_token, secrets.email, *secrets.msg_hmac_key,
+  EXPECT_EQ(secrets.vault_key, KEY);
+  save_secrets(store, KEY, secrets.ws_token, secrets.email, *secrets.msg_hmac_key,
                std::vector<Json>{"abcdefghijklmnopabcdefghijklmnop"});
   EXPECT_EQ(load_or_init_secrets(store).pair_allowlist.size(), 1u);
   factory_reset(store);
@@ -94,12 +94,12 @@ TEST(SecretServiceUnlocked, SecretsLifecycle) {
 
 TEST(SecretServiceLocked, LockedKeyringIsAFailureNeverAMissingRecord) {
   SecretServiceStore store;
-  save_new_install(store, kKey);
+  save_new_install(store, KEY);
   lock_every_keyring();
   EXPECT_EQ(store.read("Talvane", "secrets:v1").status, Status::failed);
   const Secrets secrets = load_or_init_secrets(store);
   EXPECT_EQ(secrets.keychain_error, "macOS Keychain access failed (read).");
-  EXPECT_THROW(save_new_install(store, kKey), SecretsWriteError);
+  EXPECT_THROW(save_new_install(store, KEY), SecretsWriteError);
   factory_reset(store);  // ignored
 }
 
@@ -108,7 +108,7 @@ TEST(SecretServiceUnavailable, EveryCallFailsAndReadsReportAnError) {
   EXPECT_EQ(store.read("Talvane", "secrets:v1").status, Status::failed);
   EXPECT_EQ(load_or_init_secrets(store).keychain_error, "macOS Keychain access failed (read).");
   try {
-    save_new_install(store, kKey);
+    save_new_install(store, KEY);
     FAIL();
   } catch (const SecretsWriteError& error) {
     EXPECT_STREQ(error.what(), "macOS Keychain access failed (write).");

@@ -15,7 +15,7 @@ namespace {
 
 using corvane::Json;
 
-constexpr const char* kId = "abcdefghijklmnopabcdefghijklmnop";
+constexpr const char* ID = "abcdefghijklmnopabcdefghijklmnop";
 
 struct HandshakeCase {
   const char* name;
@@ -59,33 +59,33 @@ class PairClaimRules : public testing::TestWithParam<ClaimCase> {};
 
 TEST_P(PairClaimRules, FirstMatchingRuleDecides) {
   const PairDecision decision =
-      decide_pair_claim(GetParam().origin, kId, GetParam().allowlist, GetParam().pairing_open);
+      decide_pair_claim(GetParam().origin, ID, GetParam().allowlist, GetParam().pairing_open);
   EXPECT_EQ(decision.allowed, GetParam().allowed);
   EXPECT_EQ(decision.reason, GetParam().reason);
 }
 
-const std::string kOrigin = std::string("chrome-extension://") + kId;
+const std::string ORIGIN = std::string("chrome-extension://") + ID;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PairClaimRules,
     testing::Values(
-        ClaimCase{"origin_first_even_when_allowlisted", "", {kId}, true, false, "origin mismatch"},
+        ClaimCase{"origin_first_even_when_allowlisted", "", {ID}, true, false, "origin mismatch"},
         ClaimCase{"origin_with_path_matches",
                   "chrome-extension://abcdefghijklmnopabcdefghijklmnop/x",
-                  {kId},
+                  {ID},
                   false,
                   true,
                   "allowlisted"},
-        ClaimCase{"allowlisted_before_window", kOrigin.c_str(), {kId}, true, true, "allowlisted"},
-        ClaimCase{"window", kOrigin.c_str(), {"other"}, true, true, "pairing_mode"},
+        ClaimCase{"allowlisted_before_window", ORIGIN.c_str(), {ID}, true, true, "allowlisted"},
+        ClaimCase{"window", ORIGIN.c_str(), {"other"}, true, true, "pairing_mode"},
         ClaimCase{
-            "nothing_configured", kOrigin.c_str(), {}, false, false, "no allowlist configured"},
+            "nothing_configured", ORIGIN.c_str(), {}, false, false, "no allowlist configured"},
         ClaimCase{
-            "not_approved", kOrigin.c_str(), {"other"}, false, false, "extension not approved"}),
+            "not_approved", ORIGIN.c_str(), {"other"}, false, false, "extension not approved"}),
     test_support::CaseName());
 
 TEST(ExtensionId, ThirtyTwoLettersFromAToP) {
-  EXPECT_TRUE(is_extension_id(kId));
+  EXPECT_TRUE(is_extension_id(ID));
   EXPECT_TRUE(is_extension_id(std::string(32, 'p')));
   EXPECT_FALSE(is_extension_id(std::string(32, 'q')));
   EXPECT_FALSE(is_extension_id(std::string(31, 'a')));

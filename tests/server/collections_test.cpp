@@ -9,10 +9,10 @@
 namespace server {
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t NOW = 1'700'000'000;
 
 Json vault_with_sites() {
-  Json vault = corvane::new_empty_document(kNow);
+  Json vault = corvane::new_empty_document(NOW);
   corvane::upsert_entry(vault, "example.com", "alice", "pw1");
   corvane::upsert_entry(vault, "mail.example.com", "bob", "pw2");  // the same site
   corvane::upsert_entry(vault, "other.org", "carol", "pw3");
@@ -30,25 +30,25 @@ TEST(Collections, RandomIdShape) {
 
 TEST(Collections, CreateTrimsAndRefusesExactDuplicates) {
   Json vault = vault_with_sites();
-  EXPECT_TRUE(_mut_create_collection(vault, "  Work ", kNow));
-  EXPECT_FALSE(_mut_create_collection(vault, "Work", kNow + 1));
-  EXPECT_FALSE(_mut_create_collection(vault, "   ", kNow));
-  EXPECT_TRUE(_mut_create_collection(vault, "work", kNow));  // case counts
+  EXPECT_TRUE(_mut_create_collection(vault, "  Work ", NOW));
+  EXPECT_FALSE(_mut_create_collection(vault, "Work", NOW + 1));
+  EXPECT_FALSE(_mut_create_collection(vault, "   ", NOW));
+  EXPECT_TRUE(_mut_create_collection(vault, "work", NOW));  // case counts
   const Json& records = _get_collections(vault);
   ASSERT_EQ(records.size(), 2u);
   std::vector<std::string> names;
   for (const auto& [name, value] : records[0].items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "created"}));
   EXPECT_EQ(records[0]["name"], "Work");
-  EXPECT_EQ(records[0]["created"], kNow);
+  EXPECT_EQ(records[0]["created"], NOW);
   EXPECT_EQ(_get_last_cid(vault), "");
   EXPECT_EQ(_find_collection(vault, id_of(vault, " work ")), &records[1]);
 }
 
 TEST(Collections, RenameAllowsDuplicatesAndAlwaysReportsChange) {
   Json vault = vault_with_sites();
-  _mut_create_collection(vault, "A", kNow);
-  _mut_create_collection(vault, "B", kNow);
+  _mut_create_collection(vault, "A", NOW);
+  _mut_create_collection(vault, "B", NOW);
   const std::string b = id_of(vault, "B");
   EXPECT_TRUE(_mut_rename_collection(vault, b, " A "));
   EXPECT_TRUE(_mut_rename_collection(vault, b, "A"));
@@ -59,7 +59,7 @@ TEST(Collections, RenameAllowsDuplicatesAndAlwaysReportsChange) {
 
 TEST(Collections, AssignCoversEveryAccountOfTheSite) {
   Json vault = vault_with_sites();
-  _mut_create_collection(vault, "Work", kNow);
+  _mut_create_collection(vault, "Work", NOW);
   const std::string id = id_of(vault, "Work");
   EXPECT_TRUE(_mut_assign_domain_to_collection(vault, "example.com", id));
   EXPECT_FALSE(_mut_assign_domain_to_collection(vault, "example.com", id));
@@ -69,7 +69,7 @@ TEST(Collections, AssignCoversEveryAccountOfTheSite) {
 
 TEST(Collections, AssignAddsAUrlOnlyEntryForANewSite) {
   Json vault = vault_with_sites();
-  _mut_create_collection(vault, "Work", kNow);
+  _mut_create_collection(vault, "Work", NOW);
   const std::string id = id_of(vault, "Work");
   EXPECT_TRUE(_mut_assign_domain_to_collection(vault, "new.net", id));
   const Json& entry = vault["entries"].back();
@@ -83,7 +83,7 @@ TEST(Collections, AssignAddsAUrlOnlyEntryForANewSite) {
 
 TEST(Collections, RemoveEndsMembershipButKeepsEntries) {
   Json vault = vault_with_sites();
-  _mut_create_collection(vault, "Work", kNow);
+  _mut_create_collection(vault, "Work", NOW);
   const std::string id = id_of(vault, "Work");
   _mut_assign_domain_to_collection(vault, "example.com", id);
   _mut_assign_domain_to_collection(vault, "new.net", id);
@@ -98,7 +98,7 @@ TEST(Collections, RemoveEndsMembershipButKeepsEntries) {
 
 TEST(Collections, DeleteCleansMembershipsAndLastUsed) {
   Json vault = vault_with_sites();
-  _mut_create_collection(vault, "Work", kNow);
+  _mut_create_collection(vault, "Work", NOW);
   const std::string id = id_of(vault, "Work");
   _mut_assign_domain_to_collection(vault, "other.org", id);
   EXPECT_TRUE(_set_last_cid(vault, id));
@@ -119,7 +119,7 @@ TEST(Collections, DeletingAnIdOnlyEntriesStillCarry) {
 }
 
 TEST(Collections, LastCidOnAnEmptyDocument) {
-  Json vault = corvane::new_empty_document(kNow);
+  Json vault = corvane::new_empty_document(NOW);
   EXPECT_FALSE(_set_last_cid(vault, ""));
   EXPECT_FALSE(vault.contains("last_collection_id"));
 }

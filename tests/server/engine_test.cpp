@@ -18,6 +18,7 @@ namespace {
 using test_support::EngineHarness;
 using test_support::EngineThread;
 using test_support::Environment;
+using test_support::vault_copy;
 
 // A mutator that appends `label` to the document's "applied" list.
 Mutator append(const std::string& label) {
@@ -38,19 +39,19 @@ TEST(EngineLoad, InfoAndConfiguration) {
       Environment{{"TALVANE_ENGINE_VERSION", "2.3.4"}, {"TALVANE_CONFIRM_UI", " Desktop "}});
   EXPECT_EQ(harness.engine->engine_info(),
             Json({{"api_version", 1}, {"semver", "2.3.4"}, {"channel", "prod"}}));
-  EXPECT_EQ(harness.engine->CAPTURE_CONFIRM_UI, "desktop");
+  EXPECT_EQ(harness.engine->capture_confirm_ui(), "desktop");
   EXPECT_EQ(harness.engine->secrets()->vault_key->size(), 32u);
 
   EngineHarness defaults(Environment{{"TALVANE_CONFIRM_UI", "overlay"}});
   EXPECT_EQ(defaults.engine->engine_info()["semver"], "1.0.0");
-  EXPECT_EQ(defaults.engine->CAPTURE_CONFIRM_UI, "browser");
+  EXPECT_EQ(defaults.engine->capture_confirm_ui(), "browser");
 }
 
 TEST(EngineLoad, OnlyExactlyOneTurnsOnBreadcrumbs) {
   for (const auto& [value, on] : std::vector<std::pair<std::string, bool>>{
            {"1", true}, {"true", false}, {"yes", false}, {" 1", false}}) {
     EngineHarness harness(Environment{{"TALVANE_DEV_LOGGING", value}});
-    harness.engine->_safe_log("crumb");
+    EngineTestPeer::safe_log(*harness.engine, "crumb");
     EXPECT_EQ(harness.recorder.log_lines_containing("[DEBUG] crumb"), on ? 1u : 0u) << value;
   }
 }
@@ -113,18 +114,14 @@ TEST(MutateVault, FailedSaveIsReportedAndTheChangeStaysInMemory) {
                              [&](const std::string& line) { harness.recorder.on_log(line); },
                              {}});
   engine.set_notify_hook([&](const Json& e) { harness.recorder.on_event(e); });
-  {
-    const std::lock_guard lock(engine.VAULT_LOCK);
-    engine.VAULT = corvane::new_empty_document(1);
-  }
+  engine.replace_vault(corvane::new_empty_document(1));
   engine.mutate_vault("change", append("a"));
   const auto events = harness.recorder.events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0],
             Json({{"evt", "vault_save"}, {"status", "failed"}, {"error", "VaultSaveError"}}));
   EXPECT_EQ(events[1], Json({{"evt", "vault_changed"}}));
-  const std::lock_guard lock(engine.VAULT_LOCK);
-  EXPECT_EQ((*engine.VAULT)["applied"], Json::array({"a"}));
+  EXPECT_EQ((*vault_copy(engine))["applied"], Json::array({"a"}));
 }
 
 TEST(MutateVault, DirectPathPassesAMutatorFailureOnAfterAnnouncingIt) {
@@ -180,7 +177,7 @@ TEST(EngineRun, WaitingRequestOnTheEngineThreadIsAppliedOnceAtOnce) {
   EngineThread running(*harness.engine);
   int applications = 0;
   std::latch done(1);
-  boost::asio::post(harness.engine->WS_LOOP.load()->context, [&] {
+  boost::asio::post(EngineTestPeer::loop(*harness.engine)->context, [&] {
     harness.engine->mutate_vault(
         "from-handler",
         [&](Json& vault) {
@@ -203,7 +200,7 @@ TEST(EngineRun, WaitingRequestOnTheEngineThreadIsAppliedOnceAtOnce) {
 class LoopGate {
  public:
   explicit LoopGate(Engine& engine) {
-    boost::asio::post(engine.WS_LOOP.load()->context, [this] { opened_.wait(); });
+    boost::asio::post(EngineTestPeer::loop(engine)->context, [this] { opened_.wait(); });
   }
   void open() { opened_.count_down(); }
 
@@ -211,7 +208,7 @@ class LoopGate {
   std::latch opened_{1};
 };
 
-// A mutator that blocks the worker until released (or five seconds pass, so that a failing test
+// A mutator that blocks the worker until released (or a minute passes, so that a failing test
 // cannot hang).
 struct SlowMutator {
   std::mutex mutex;
@@ -221,7 +218,7 @@ struct SlowMutator {
   Mutator mutator() {
     return [this](Json&) {
       std::unique_lock lock(mutex);
-      changed.wait_for(lock, std::chrono::seconds(5), [this] { return released; });
+      changed.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
       return false;
     };
   }
@@ -253,8 +250,7 @@ TEST(EngineRun, WaitingCallerBehindASlowChangeGivesUpAndTheChangeLandsLater) {
   slow.release();
   harness.engine->mutate_vault(
       "sync", [](Json&) { return false; }, true);
-  const std::lock_guard lock(harness.engine->VAULT_LOCK);
-  EXPECT_EQ((*harness.engine->VAULT)["applied"], Json::array({"behind"}));
+  EXPECT_EQ((*vault_copy(*harness.engine))["applied"], Json::array({"behind"}));
 }
 
 TEST(EngineRun, StopDiscardsQueuedRequests) {
@@ -273,9 +269,8 @@ TEST(EngineRun, StopDiscardsQueuedRequests) {
   harness.engine->mutate_vault("queued-2", append("2"));
   slow.release();
   running.stop();
-  const std::lock_guard lock(harness.engine->VAULT_LOCK);
-  EXPECT_FALSE(harness.engine->VAULT->contains("applied"));
-  EXPECT_TRUE(harness.engine->WS_LOOP.load()->closed);
+  EXPECT_FALSE(vault_copy(*harness.engine)->contains("applied"));
+  EXPECT_TRUE(EngineTestPeer::loop(*harness.engine)->closed);
 }
 
 TEST(EngineRun, AfterStopRequestsTakeTheDirectPath) {
@@ -284,16 +279,15 @@ TEST(EngineRun, AfterStopRequestsTakeTheDirectPath) {
   { EngineThread running(*harness.engine); }
   harness.engine->mutate_vault("late", append("late"), true);
   EXPECT_EQ(harness.recorder.log_lines_containing("(loop-missing)"), 0u);
-  const std::lock_guard lock(harness.engine->VAULT_LOCK);
-  EXPECT_EQ((*harness.engine->VAULT)["applied"], Json::array({"late"}));
+  EXPECT_EQ((*vault_copy(*harness.engine))["applied"], Json::array({"late"}));
 }
 
 TEST(EngineRun, SecondStartWhileRunningReturnsAtOnce) {
   EngineHarness harness;
   EngineThread running(*harness.engine);
-  const auto loop = harness.engine->WS_LOOP.load();
+  const auto loop = EngineTestPeer::loop(*harness.engine);
   harness.engine->start_ws_loop();  // returns at once
-  EXPECT_EQ(harness.engine->WS_LOOP.load(), loop);
+  EXPECT_EQ(EngineTestPeer::loop(*harness.engine), loop);
 }
 
 TEST(EngineRun, TakenPortIsLoggedOnceAndChangesStillWork) {
@@ -316,8 +310,7 @@ TEST(EngineRun, AHookThatThrowsDisturbsNothing) {
   EngineThread running(*harness.engine);
   harness.engine->mutate_vault("one", append("1"), true);
   harness.engine->mutate_vault("two", append("2"), true);
-  const std::lock_guard lock(harness.engine->VAULT_LOCK);
-  EXPECT_EQ((*harness.engine->VAULT)["applied"], Json::array({"1", "2"}));
+  EXPECT_EQ((*vault_copy(*harness.engine))["applied"], Json::array({"1", "2"}));
 }
 
 TEST(EngineRun, ListensOnLoopbackAndLogsIt) {

@@ -10,12 +10,12 @@ namespace {
 
 using corvane::Json;
 
-constexpr std::int64_t kNow = 1'765'800'000;
-const std::string kToken = "0123456789abcdef0123456789abcdef";
+constexpr std::int64_t NOW = 1'765'800'000;
+const std::string TOKEN = "0123456789abcdef0123456789abcdef";
 
 corvane::Secrets paired_secrets() {
   corvane::Secrets secrets;
-  secrets.ws_token = corvane::SecureString(kToken.begin(), kToken.end());
+  secrets.ws_token = corvane::SecureString(TOKEN.begin(), TOKEN.end());
   secrets.msg_hmac_key = corvane::SecureBytes(32, 0x6b);
   return secrets;
 }
@@ -31,7 +31,7 @@ std::string sign(const std::string& canonical) {
 std::variant<AcceptedMessage, RejectedMessage> verify(
     const std::string& text, std::int64_t last_counter = 0,
     const corvane::Secrets& secrets = paired_secrets()) {
-  return verify_signed_message(Json::parse(text), text, secrets, kNow, last_counter);
+  return verify_signed_message(Json::parse(text), text, secrets, NOW, last_counter);
 }
 
 std::string rejection(const std::variant<AcceptedMessage, RejectedMessage>& result) {
@@ -42,18 +42,18 @@ std::string rejection(const std::variant<AcceptedMessage, RejectedMessage>& resu
 // A signed ping whose keys arrive unsorted; ts and counter as given.
 std::string signed_ping(std::int64_t ts, const std::string& counter_json) {
   const std::string canonical = R"({"action":"ping","counter":)" + counter_json + R"(,"ts":)" +
-                                std::to_string(ts) + R"(,"ws_token":")" + kToken + R"("})";
-  return R"({"ws_token": ")" + kToken + R"(", "ts": )" + std::to_string(ts) + R"(, "counter": )" +
+                                std::to_string(ts) + R"(,"ws_token":")" + TOKEN + R"("})";
+  return R"({"ws_token": ")" + TOKEN + R"(", "ts": )" + std::to_string(ts) + R"(, "counter": )" +
          counter_json + R"(, "action": "ping", "sig": ")" + sign(canonical) + R"("})";
 }
 
 TEST(VerifySignedMessage, AcceptsAndReturnsTheMessageWithoutSig) {
-  const auto result = verify(signed_ping(kNow, "3"));
+  const auto result = verify(signed_ping(NOW, "3"));
   const auto* accepted = std::get_if<AcceptedMessage>(&result);
   ASSERT_NE(accepted, nullptr) << rejection(result);
   EXPECT_EQ(accepted->counter, 3);
   EXPECT_FALSE(accepted->message.contains("sig"));
-  EXPECT_EQ(accepted->message["ws_token"], kToken);
+  EXPECT_EQ(accepted->message["ws_token"], TOKEN);
 }
 
 struct SkewCase {
@@ -65,7 +65,7 @@ struct SkewCase {
 class TimestampSkew : public testing::TestWithParam<SkewCase> {};
 
 TEST_P(TimestampSkew, AllowsUpToTwoMinutesEitherWay) {
-  EXPECT_EQ(rejection(verify(signed_ping(kNow + GetParam().offset, "1"))),
+  EXPECT_EQ(rejection(verify(signed_ping(NOW + GetParam().offset, "1"))),
             GetParam().accepted ? "accepted" : "verify: ts skew too large");
 }
 
@@ -77,24 +77,24 @@ INSTANTIATE_TEST_SUITE_P(Table, TimestampSkew,
                          test_support::CaseName());
 
 TEST(VerifySignedMessage, CounterMustRise) {
-  EXPECT_EQ(rejection(verify(signed_ping(kNow, "5"), 5)), "verify: counter not increasing");
-  EXPECT_EQ(rejection(verify(signed_ping(kNow, "5"), 4)), "accepted");
-  EXPECT_EQ(rejection(verify(signed_ping(kNow, "9"), 4)), "accepted");  // values may be skipped
+  EXPECT_EQ(rejection(verify(signed_ping(NOW, "5"), 5)), "verify: counter not increasing");
+  EXPECT_EQ(rejection(verify(signed_ping(NOW, "5"), 4)), "accepted");
+  EXPECT_EQ(rejection(verify(signed_ping(NOW, "9"), 4)), "accepted");  // values may be skipped
 }
 
 TEST(VerifySignedMessage, CounterAsDecimalTextCounts) {
-  const auto result = verify(signed_ping(kNow, R"("7")"));
+  const auto result = verify(signed_ping(NOW, R"("7")"));
   ASSERT_TRUE(std::holds_alternative<AcceptedMessage>(result)) << rejection(result);
   EXPECT_EQ(std::get<AcceptedMessage>(result).counter, 7);
 }
 
 TEST(VerifySignedMessage, NonAsciiTextIsSignedAsRawUtf8) {
-  const std::string raw = R"({"action":"save","counter":1,"ts":)" + std::to_string(kNow) +
-                          R"(,"username":"j\u00fcrgen","ws_token":")" + kToken + R"("})";
-  const std::string as_utf8 = R"({"action":"save","counter":1,"ts":)" + std::to_string(kNow) +
+  const std::string raw = R"({"action":"save","counter":1,"ts":)" + std::to_string(NOW) +
+                          R"(,"username":"j\u00fcrgen","ws_token":")" + TOKEN + R"("})";
+  const std::string as_utf8 = R"({"action":"save","counter":1,"ts":)" + std::to_string(NOW) +
                               ","
                               "\"username\":\"j\xc3\xbcrgen\",\"ws_token\":\"" +
-                              kToken + "\"}";
+                              TOKEN + "\"}";
   const auto with_sig = [&](const std::string& signed_text) {
     return raw.substr(0, raw.size() - 1) + R"(,"sig":")" + sign(signed_text) + R"("})";
   };
@@ -103,7 +103,7 @@ TEST(VerifySignedMessage, NonAsciiTextIsSignedAsRawUtf8) {
 }
 
 TEST(VerifySignedMessage, AnyChangedByteFails) {
-  const std::string good = signed_ping(kNow, "1");
+  const std::string good = signed_ping(NOW, "1");
   for (std::size_t i = 0; i < good.size(); ++i) {
     std::string changed = good;
     changed[i] = changed[i] == 'a' ? 'b' : 'a';
@@ -113,7 +113,7 @@ TEST(VerifySignedMessage, AnyChangedByteFails) {
     } catch (const Json::exception&) {
       continue;  // not JSON any more: counted as such by the handler
     }
-    const auto result = verify_signed_message(parsed, changed, paired_secrets(), kNow, 0);
+    const auto result = verify_signed_message(parsed, changed, paired_secrets(), NOW, 0);
     EXPECT_TRUE(std::holds_alternative<RejectedMessage>(result)) << "byte " << i << ": " << changed;
   }
 }
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"wrong_token", R"({"sig":"x","ws_token":"other","ts":1,"counter":1})",
                       "verify: token mismatch"},
         RejectionCase{"bad_sig",
-                      R"({"sig":"00","ws_token":")" + kToken + R"(","ts":)" + std::to_string(kNow) +
+                      R"({"sig":"00","ws_token":")" + TOKEN + R"(","ts":)" + std::to_string(NOW) +
                           R"(,"counter":1})",
                       "verify: HMAC mismatch"}),
     test_support::CaseName());
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VerifySignedMessage, WithoutAMessageKeyEverythingIsRejected) {
   corvane::Secrets unpaired = paired_secrets();
   unpaired.msg_hmac_key.reset();
-  EXPECT_EQ(rejection(verify(signed_ping(kNow, "1"), 0, unpaired)),
+  EXPECT_EQ(rejection(verify(signed_ping(NOW, "1"), 0, unpaired)),
             "verify: missing msg_hmac_key (prod requires HMAC)");
 }
 

@@ -17,7 +17,7 @@ TEST(EnsureVaultShape, AddsEngineMembersInOrderWithoutTimes) {
   Json vault = Json::object();
   _ensure_vault_shape(vault);
   EXPECT_EQ(
-      corvane::to_json_text(vault, corvane::kPayloadForm),
+      corvane::to_json_text(vault, corvane::PAYLOAD_FORM),
       R"({"entries":[],"settings":{"ui_font_size":11,"otp_reveal_edit":false,"capture_confirm":false},"collections":[],"last_collection_id":"","ui_prefs":{"font_size":11}})");
 }
 

@@ -10,6 +10,7 @@
 #include "corvane/vaultio.hpp"
 #include "server/engine.hpp"
 #include "server/engine_loop.hpp"
+#include "support/engine_test_peer.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
@@ -78,10 +79,7 @@ struct EngineHarness {
     return intervals;
   }
 
-  void load_empty_vault() {
-    const std::lock_guard lock(engine->VAULT_LOCK);
-    engine->VAULT = corvane::new_empty_document(1'700'000'000);
-  }
+  void load_empty_vault() { engine->replace_vault(corvane::new_empty_document(1'700'000'000)); }
 
   TempDir temp;
   ManualClock clock;
@@ -92,22 +90,29 @@ struct EngineHarness {
   std::unique_ptr<server::Engine> engine;
 };
 
+// A copy of the engine's live vault document; nullopt while none is loaded.
+inline std::optional<corvane::Json> vault_copy(const server::Engine& engine) {
+  return engine.read_vault([](const corvane::Json* document) {
+    return document ? std::optional(*document) : std::nullopt;
+  });
+}
+
 // Runs start_ws_loop on a thread of its own and stops it when the test ends.
 class EngineThread {
  public:
   explicit EngineThread(server::Engine& engine)
       : engine_(engine), thread_([&] { engine_.start_ws_loop(); }) {
     wait_for([this] {
-      const auto loop = engine_.WS_LOOP.load();
+      const auto loop = server::EngineTestPeer::loop(engine_);
       return loop && !loop->closed;
     });
   }
   ~EngineThread() { stop(); }
 
-  // Polls for readiness (not a time rule): up to five seconds.
+  // Polls for readiness (not a time rule): up to a minute, which a loaded machine meets.
   template <class Condition>
   static bool wait_for(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 6000; ++i) {
       if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

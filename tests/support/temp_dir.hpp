@@ -7,11 +7,12 @@
 
 namespace test_support {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
+// A fresh directory under `parent` (by default the system's temporary directory), removed with
+// everything in it.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talvane-test-XXXXXX").string();
+  explicit TempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "talvane-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }

@@ -68,7 +68,7 @@ std::string run_command(const std::string& line, server::Engine& engine,
     return "ok";
   }
   if (command == "secrets") {
-    const auto read = store.read(corvane::_SERVICE, corvane::_ACCOUNT);
+    const auto read = store.read(corvane::SERVICE, corvane::ACCOUNT);
     return "ok " + std::string(read.secret.begin(), read.secret.end());
   }
   if (command == "blob") return "ok " + engine.pairing_blob_b64url();
@@ -78,14 +78,14 @@ std::string run_command(const std::string& line, server::Engine& engine,
     return "ok";
   }
   if (command == "vault") {
-    const std::lock_guard lock(engine.VAULT_LOCK);
-    engine.VAULT = corvane::Json::parse(argument);
+    engine.replace_vault(corvane::Json::parse(argument));
     return "ok";
   }
   if (command == "dump") {
-    const std::lock_guard lock(engine.VAULT_LOCK);
-    return "ok " + (engine.VAULT ? corvane::to_json_text(*engine.VAULT, corvane::kPayloadForm)
-                                 : std::string("null"));
+    return "ok " + engine.read_vault([](const corvane::Json* document) {
+      return document ? corvane::to_json_text(*document, corvane::PAYLOAD_FORM)
+                      : std::string("null");
+    });
   }
   return "unknown command";
 }
@@ -105,16 +105,13 @@ int main(int argc, char** argv) {
   server::EngineConfig config{store, clock, vault_io,
                               static_cast<unsigned short>(std::stoi(argv[2])), intervals};
   config.process_starter = [](const std::vector<std::string>& arguments) {
-    print_line("start " + corvane::to_json_text(corvane::Json(arguments), corvane::kPayloadForm));
+    print_line("start " + corvane::to_json_text(corvane::Json(arguments), corvane::PAYLOAD_FORM));
   };
   server::Engine engine(std::move(config));
   engine.set_notify_hook([](const corvane::Json& event) {
-    print_line("event " + corvane::to_json_text(event, corvane::kPayloadForm));
+    print_line("event " + corvane::to_json_text(event, corvane::PAYLOAD_FORM));
   });
-  {
-    const std::lock_guard lock(engine.VAULT_LOCK);
-    engine.VAULT = vault_io.load_vault(*engine.secrets()->vault_key);
-  }
+  engine.replace_vault(vault_io.load_vault(*engine.secrets()->vault_key));
   std::thread loop([&] { engine.start_ws_loop(); });
   while (engine.listening_port() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   print_line("port " + std::to_string(engine.listening_port()));

@@ -12,7 +12,7 @@ int main() {
     try {
       const corvane::Json value = corvane::Json::parse(line);
       for (const auto& form :
-           {corvane::kPayloadForm, corvane::kMessageForm, corvane::kCanonicalForm}) {
+           {corvane::PAYLOAD_FORM, corvane::MESSAGE_FORM, corvane::CANONICAL_FORM}) {
         std::cout << corvane::to_json_text(value, form) << '\n';
       }
     } catch (const std::exception& error) {

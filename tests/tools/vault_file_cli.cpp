@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       std::cerr << "unknown command " << command << '\n';
       return 2;
     }
-    std::cout << corvane::to_json_text(document, corvane::kPayloadForm);
+    std::cout << corvane::to_json_text(document, corvane::PAYLOAD_FORM);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';

@@ -51,12 +51,12 @@ int main(int argc, char** argv) {
       save_failed = true;
     }
   });
-  long long version = 0;
-  {
-    const std::lock_guard lock(engine.VAULT_LOCK);
-    engine.VAULT = vault_io.load_vault(*key, /*strict=*/true);
-    version = engine.VAULT->value("version", 0LL);
-  }
+  const auto version_in_memory = [&engine] {
+    return engine.read_vault(
+        [](const corvane::Json* document) { return document->value("version", 0LL); });
+  };
+  engine.replace_vault(vault_io.load_vault(*key, /*strict=*/true));
+  long long version = version_in_memory();
   say("ready");
   for (int i = 0; i < count; ++i) {
     const long long next = ++version;
@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     });
     if (save_failed) {
       say("failed " + std::to_string(next));
-      const std::lock_guard lock(engine.VAULT_LOCK);
-      say("memory " + std::to_string(engine.VAULT->value("version", 0LL)));
+      say("memory " + std::to_string(version_in_memory()));
       return 3;
     }
     say("ack " + std::to_string(next));

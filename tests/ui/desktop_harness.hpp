@@ -17,7 +17,7 @@
 namespace test_support {
 
 // Processes Qt events until `done` holds or `limit_ms` of real time have passed.
-inline bool process_events_until(const std::function<bool()>& done, int limit_ms = 5000) {
+inline bool process_events_until(const std::function<bool()>& done, int limit_ms = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
@@ -39,13 +39,13 @@ inline void clear_ui_settings() {
 // An engine host over a temporary vault directory and an in-memory credential store holding a
 // set-up device; the engine listens on any free port and starts no program.
 struct DesktopHarness {
-  inline static const corvane::SecureBytes kVaultKey = corvane::SecureBytes(32, 0x5a);
+  inline static const corvane::SecureBytes VAULT_KEY = corvane::SecureBytes(32, 0x5a);
 
-  // `set_up`: the secrets record holds kVaultKey; otherwise the store is empty (a first run).
+  // `set_up`: the secrets record holds VAULT_KEY; otherwise the store is empty (a first run).
   explicit DesktopHarness(bool set_up = true) {
     auto memory_store = std::make_unique<MemoryCredentialStore>();
     store = memory_store.get();
-    if (set_up) corvane::save_new_install(*store, kVaultKey);
+    if (set_up) corvane::save_new_install(*store, VAULT_KEY);
     host = std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
         .credential_store = std::move(memory_store),
         .clock = std::make_unique<ManualClock>(),

@@ -21,10 +21,10 @@ struct ReactionCase {
   bool reload_collections = false;
 };
 
-const StatusDotLook kGreen{"#35c46a", "Extension connected"};
-const StatusDotLook kIdle{"#ffaa00", "Extension idle / disconnected"};
-const StatusDotLook kUnknown{"#ffaa00", "Extension status unknown"};
-const ToastRequest kCollectionFailed{"Collection operation failed.", "error", 2400};
+const StatusDotLook GREEN{"#35c46a", "Extension connected"};
+const StatusDotLook IDLE{"#ffaa00", "Extension idle / disconnected"};
+const StatusDotLook UNKNOWN{"#ffaa00", "Extension status unknown"};
+const ToastRequest COLLECTION_FAILED{"Collection operation failed.", "error", 2400};
 
 class EngineEventReactionTest : public testing::TestWithParam<ReactionCase> {};
 
@@ -41,21 +41,21 @@ TEST_P(EngineEventReactionTest, FollowsTheEventTable) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EngineEventReactionTest,
     testing::Values(
-        ReactionCase{"ws_connected", {{"evt", "ws"}, {"status", "connected"}}, false, kGreen},
+        ReactionCase{"ws_connected", {{"evt", "ws"}, {"status", "connected"}}, false, GREEN},
         ReactionCase{
-            "ws_evt_case_and_blanks", {{"evt", " WS "}, {"status", "connected"}}, false, kGreen},
-        ReactionCase{"ws_closed", {{"evt", "ws"}, {"status", "closed"}}, false, kIdle},
+            "ws_evt_case_and_blanks", {{"evt", " WS "}, {"status", "connected"}}, false, GREEN},
+        ReactionCase{"ws_closed", {{"evt", "ws"}, {"status", "closed"}}, false, IDLE},
         ReactionCase{
-            "ws_closed_bad_json", {{"evt", "ws"}, {"status", "closed_bad_json"}}, false, kIdle},
+            "ws_closed_bad_json", {{"evt", "ws"}, {"status", "closed_bad_json"}}, false, IDLE},
         ReactionCase{"ws_closed_auth_violation",
                      {{"evt", "ws"}, {"status", "closed_auth_violation"}},
                      false,
-                     kIdle},
+                     IDLE},
         // The ws status is used as it comes: no trimming, no lower-casing.
         ReactionCase{
-            "ws_status_not_normalised", {{"evt", "ws"}, {"status", " Connected"}}, false, kUnknown},
-        ReactionCase{"ws_other_status", {{"evt", "ws"}, {"status", "rejected"}}, false, kUnknown},
-        ReactionCase{"ws_without_status", {{"evt", "ws"}}, false, kUnknown},
+            "ws_status_not_normalised", {{"evt", "ws"}, {"status", " Connected"}}, false, UNKNOWN},
+        ReactionCase{"ws_other_status", {{"evt", "ws"}, {"status", "rejected"}}, false, UNKNOWN},
+        ReactionCase{"ws_without_status", {{"evt", "ws"}}, false, UNKNOWN},
         ReactionCase{"login_started",
                      {{"evt", "login"}, {"status", " Started "}, {"domain", " example.com "}},
                      false,
@@ -101,12 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"evt", "collections"}, {"status", "create-failed"}},
                      true,
                      std::nullopt,
-                     kCollectionFailed},
+                     COLLECTION_FAILED},
         ReactionCase{"collections_assign_failed",
                      {{"evt", "collections"}, {"status", "assign-failed"}},
                      false,
                      std::nullopt,
-                     kCollectionFailed},
+                     COLLECTION_FAILED},
         ReactionCase{"collections_listed", {{"evt", "collections"}, {"status", "listed"}}, false},
         ReactionCase{"collections_bad_domain",
                      {{"evt", "collections"}, {"status", "assign-drop-bad-domain"}},

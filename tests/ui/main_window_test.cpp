@@ -9,6 +9,7 @@
 #include <latch>
 
 #include "desktop_harness.hpp"
+#include "support/engine_test_peer.hpp"
 #include "ui_qt/logo_overlay.hpp"
 #include "ui_qt/toast_manager.hpp"
 
@@ -45,14 +46,14 @@ TEST_F(MainWindowTest, BuildsTheFrame) {
 
 TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
   MainWindow window(*harness.host, harness.notify);
-  harness.engine()._notify("ws", {{"status", "connected"}});
+  server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "connected"}});
   ASSERT_TRUE(
       process_events_until([&] { return window.status_dot().toolTip() == "Extension connected"; }));
   EXPECT_EQ(window.status_dot().styleSheet(), "color: #35c46a;");
 
   // From the engine's own thread the event is queued to the GUI thread.
   std::thread engine_thread([&] {
-    harness.engine()._notify("ws", {{"status", "closed_bad_json"}});
+    server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "closed_bad_json"}});
   });
   engine_thread.join();
   ASSERT_TRUE(process_events_until(
@@ -88,7 +89,7 @@ TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
 TEST_F(MainWindowTest, EngineThreadIsNamedListensAndStopsOnceOnClose) {
   MainWindow window(*harness.host, harness.notify);
   window._start_engine_ws_thread();
-  ASSERT_TRUE(process_events_until([&] { return harness.engine().listening_port() != 0; }, 10000));
+  ASSERT_TRUE(process_events_until([&] { return harness.engine().listening_port() != 0; }));
   EXPECT_TRUE(window.engine_thread_alive());
   window._start_engine_ws_thread();  // a live thread is not started twice
 
@@ -97,7 +98,7 @@ TEST_F(MainWindowTest, EngineThreadIsNamedListensAndStopsOnceOnClose) {
   window.close();
   EXPECT_FALSE(window.engine_thread_alive());
   // The closing window gets no more events: the hook now ignores them.
-  harness.engine()._notify("ws", {{"status", "connected"}});
+  server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "connected"}});
   EXPECT_EQ(events_after_close, 0);
   window._shutdown_engine();  // the about-to-quit call does nothing more
   EXPECT_FALSE(window.engine_thread_alive());

@@ -5,6 +5,7 @@
 #include "corvane/vault_document.hpp"
 #include "desktop_harness.hpp"
 #include "support/case_name.hpp"
+#include "support/engine_harness.hpp"
 #include "ui_qt/api_version_check.hpp"
 #include "ui_qt/startup_messages.hpp"
 
@@ -70,18 +71,15 @@ void write_vault(const std::filesystem::path& directory, const corvane::SecureBy
 
 TEST(EnsureEngineStarted, LoadsTheStoredVaultOnceAndBringsItIntoShape) {
   test_support::DesktopHarness harness;
-  write_vault(harness.directory.path(), test_support::DesktopHarness::kVaultKey);
+  write_vault(harness.directory.path(), test_support::DesktopHarness::VAULT_KEY);
   harness.host->ensure_engine_started();
-  {
-    const std::lock_guard lock(harness.engine().VAULT_LOCK);
-    ASSERT_TRUE(harness.engine().VAULT);
-    EXPECT_EQ((*harness.engine().VAULT)["entries"].size(), 1u);
-    EXPECT_TRUE((*harness.engine().VAULT).contains("collections"));
-    harness.engine().VAULT.reset();
-  }
+  const std::optional<Json> loaded = test_support::vault_copy(harness.engine());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ((*loaded)["entries"].size(), 1u);
+  EXPECT_TRUE(loaded->contains("collections"));
+  harness.engine().replace_vault(std::nullopt);
   harness.host->ensure_engine_started();  // later calls do nothing
-  const std::lock_guard lock(harness.engine().VAULT_LOCK);
-  EXPECT_FALSE(harness.engine().VAULT);
+  EXPECT_FALSE(test_support::vault_copy(harness.engine()));
 }
 
 TEST(EnsureEngineStarted, AVaultUnderAnotherKeyStopsWithoutTouchingTheFiles) {
@@ -93,20 +91,17 @@ TEST(EnsureEngineStarted, AVaultUnderAnotherKeyStopsWithoutTouchingTheFiles) {
   EXPECT_THROW(harness.host->ensure_engine_started(), corvane::VaultLoadError);
   EXPECT_EQ(file_bytes(files.vault_file), vault_before);
   EXPECT_EQ(file_bytes(files.bak_file()), backup_before);
-  const std::lock_guard lock(harness.engine().VAULT_LOCK);
-  EXPECT_FALSE(harness.engine().VAULT);
+  EXPECT_FALSE(test_support::vault_copy(harness.engine()));
 }
 
 TEST(EnsureEngineStarted, APrefetchedLoadGivesTheSameVaultAndTheSameFailure) {
   test_support::DesktopHarness good;
-  write_vault(good.directory.path(), test_support::DesktopHarness::kVaultKey);
+  write_vault(good.directory.path(), test_support::DesktopHarness::VAULT_KEY);
   good.host->prefetch_vault();
   good.host->ensure_engine_started();
-  {
-    const std::lock_guard lock(good.engine().VAULT_LOCK);
-    ASSERT_TRUE(good.engine().VAULT);
-    EXPECT_EQ((*good.engine().VAULT)["entries"][0]["username"], "ann");
-  }
+  const std::optional<Json> loaded = test_support::vault_copy(good.engine());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ((*loaded)["entries"][0]["username"], "ann");
 
   test_support::DesktopHarness other_key;
   write_vault(other_key.directory.path(), corvane::SecureBytes(32, 0x11));
@@ -118,8 +113,7 @@ TEST(EnsureEngineStarted, WithoutAVaultKeyLoadsNothing) {
   test_support::DesktopHarness harness(/*set_up=*/false);
   write_vault(harness.directory.path(), corvane::SecureBytes(32, 0x11));
   harness.host->ensure_engine_started();
-  const std::lock_guard lock(harness.engine().VAULT_LOCK);
-  EXPECT_FALSE(harness.engine().VAULT);
+  EXPECT_FALSE(test_support::vault_copy(harness.engine()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "ui_qt/comfy_lineedit.hpp"
 #include "ui_qt/logo_overlay.hpp"
+#include "ui_qt/resources.hpp"
 #include "ui_qt/toggle_switch.hpp"
 #include "ui_qt/windows_title_bar.hpp"
 
@@ -66,14 +67,20 @@ TEST(ToggleSwitch, TrackColourChangesAtOnceOnToggle) {
   EXPECT_EQ(image.pixelColor(toggle.width() - 8, toggle.height() / 2), QColor("#35c46a"));
 }
 
-TEST(LogoOverlay, MissingImageStaysEmptyAndNeverCatchesClicks) {
-  desktop::LogoOverlay overlay;  // the test program has no assets beside it
-  EXPECT_TRUE(overlay.pixmap().isNull());
+TEST(LogoOverlay, ShowsTheBuiltInLogoAndNeverCatchesClicks) {
+  desktop::LogoOverlay overlay;  // the images travel inside the program, not beside it
+  EXPECT_FALSE(overlay.pixmap().isNull());
   EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_EQ(overlay.size(), QSize(125, 75));
   EXPECT_EQ(overlay.objectName(), "BigLogoOverlay");
   overlay.set_overlay_size(200, 120);
   EXPECT_EQ(overlay.size(), QSize(200, 120));
+}
+
+TEST(AppIcon, LoadsFromTheImagesBuiltIntoTheProgram) {
+  const QIcon icon = desktop::_app_icon();
+  EXPECT_FALSE(icon.isNull());
+  EXPECT_FALSE(icon.availableSizes().isEmpty());
 }
 
 TEST(ComfyLineEdit, GrowsWithALargeFontAndKeepsTheMinimumOtherwise) {
