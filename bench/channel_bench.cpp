@@ -72,7 +72,7 @@ void BM_PeekWhileCollectionsAreCreated(benchmark::State& state) {
 void BM_EchoRoundTrip(benchmark::State& state) {
   EchoServer server;
   const std::string message = echo_message();
-  round_trips(state, server.ws->port(), [&] { return message; });
+  round_trips(state, server.port(), [&] { return message; });
 }
 
 void BM_SignedPeekSustained(benchmark::State& state) {
@@ -85,7 +85,7 @@ void BM_SignedPeekSustained(benchmark::State& state) {
 void BM_EchoSustained(benchmark::State& state) {
   EchoServer server;
   const std::string message = echo_message();
-  sustained(state, server.ws->port(), [&] { return message; });
+  sustained(state, server.port(), [&] { return message; });
 }
 
 struct LargeMessage {

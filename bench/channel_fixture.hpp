@@ -1,20 +1,16 @@
 #pragma once
 
-// What the channel benchmarks share: a blocking WebSocket client, a signer that does what the
-// extension does, the real engine on a vault of 10,000 entries over 2,000 sites, and an echo on
-// the same server stack as the floor.
+// What the channel benchmarks share: a signer that does what the extension does, the real engine
+// on a vault of 10,000 entries over 2,000 sites, and the ways of timing requests; the client and
+// the echo floor are in ws_peers.hpp.
 #include <algorithm>
 #include <filesystem>
 #include <thread>
 
 #include <benchmark/benchmark.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "bench/scratch_dir.hpp"
+#include "bench/ws_peers.hpp"
 #include "corvane/crypto.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/canonical_json.hpp"
@@ -24,11 +20,7 @@
 namespace bench_support {
 
 namespace fs = std::filesystem;
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using corvane::Json;
-using tcp = asio::ip::tcp;
 
 inline constexpr int ENTRIES = 10'000;
 inline constexpr int SITES = 2'000;
@@ -48,29 +40,6 @@ inline Json vault_of_sites() {
   }
   return document;
 }
-
-// A blocking client, as the extension would be: one connection, text frames.
-class Client {
- public:
-  explicit Client(unsigned short port) : ws_(io_) {
-    tcp::resolver resolver(io_);
-    asio::connect(ws_.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-    ws_.next_layer().set_option(tcp::no_delay(true));
-    ws_.handshake("127.0.0.1:" + std::to_string(port), "/");
-    ws_.text(true);
-  }
-  void send(const std::string& text) { ws_.write(asio::buffer(text)); }
-  std::size_t receive() {
-    buffer_.clear();
-    ws_.read(buffer_);
-    return buffer_.size();
-  }
-
- private:
-  asio::io_context io_;
-  websocket::stream<tcp::socket> ws_;
-  beast::flat_buffer buffer_;
-};
 
 // What the extension does per message: the canonical text (keys sorted, compact), its HMAC,
 // then the same object with "sig" added.
@@ -130,35 +99,6 @@ struct EngineServer {
   ~EngineServer() {
     engine->on_app_close();
     loop.join();
-  }
-};
-
-inline asio::awaitable<void> echo(std::shared_ptr<server::WsConnection> connection) {
-  for (;;) {
-    std::optional<std::string> text = co_await connection->read_text();
-    if (!text) break;
-    const bool sent = co_await connection->send_text(std::move(*text));
-    if (!sent) break;
-  }
-}
-
-// The floor: our WebSocket server with a handler that sends every message straight back.
-struct EchoServer {
-  asio::io_context context{1};
-  std::unique_ptr<server::WsServer> ws;
-  std::thread thread;
-
-  EchoServer() {
-    ws = server::WsServer::listen(
-        context.get_executor(),
-        server::WsServerOptions{"127.0.0.1", 0, 1'000'000, std::chrono::seconds(20),
-                                std::chrono::seconds(10), std::chrono::seconds(10)},
-        echo);
-    thread = std::thread([this] { context.run(); });
-  }
-  ~EchoServer() {
-    context.stop();
-    thread.join();
   }
 };
 

@@ -34,7 +34,7 @@ void BM_ManualFillRoundTrip(benchmark::State& state) {
 
 void BM_EchoTwoRoundTrips(benchmark::State& state) {
   EchoServer server;
-  Client client(server.ws->port());
+  Client client(server.port());
   const std::string message = echo_message();
   std::vector<double> latencies;
   for (auto _ : state) {

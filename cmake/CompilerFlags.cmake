@@ -8,6 +8,12 @@ target_compile_options(talvane_flags INTERFACE
 # tries the last matching map first, so the build folder (often inside the source folder) comes
 # second.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+# Line tables serve backtraces and sanitizer reports and compile a third faster than full debug
+# information; configure with -DTALVANE_FULL_DEBUG_INFO=ON for a debugger session.
+option(TALVANE_FULL_DEBUG_INFO "Full debug information instead of line tables" OFF)
+if(NOT TALVANE_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+endif()
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   target_compile_definitions(talvane_flags INTERFACE _FORTIFY_SOURCE=2)
 endif()

@@ -1,15 +1,21 @@
 """The real talvane program in a desktop session of its own (tests/gui/with_desktop_session.sh),
 read and operated through the accessibility tree."""
 import os
+import shutil
 import subprocess
+import sys
+import tempfile
 import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "interop"))
+from extension_peer import PATIENCE  # noqa: E402
+
 TALVANE = os.environ["TALVANE"]
 
 
-def wait_for(condition, timeout=20, interval=0.1):
+def wait_for(condition, timeout=PATIENCE, interval=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -38,13 +44,16 @@ def by(role, name=None):
 
 
 class DesktopApp:
-    """One running talvane process and its node in the accessibility tree."""
+    """One running talvane process and its node in the accessibility tree. The program runs as a
+    copy alone in a folder of its own, so that it can find nothing of the build beside it."""
 
     def __init__(self, env=None):
         environment = dict(os.environ)
         environment.update(env or {})
-        self.process = subprocess.Popen([TALVANE], env=environment, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        self.folder = tempfile.TemporaryDirectory()
+        program = shutil.copy2(TALVANE, self.folder.name)
+        self.process = subprocess.Popen([program], env=environment, cwd=self.folder.name,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.app = wait_for(self._application)
 
     def _application(self):
@@ -55,7 +64,7 @@ class DesktopApp:
                 return app
         return None
 
-    def node(self, predicate, timeout=20):
+    def node(self, predicate, timeout=PATIENCE):
         return wait_for(lambda: find(self.app, predicate), timeout)
 
     def press(self, button):
@@ -66,11 +75,13 @@ class DesktopApp:
                 return
         raise AssertionError(f"{button.name} has no Press action")
 
-    def wait(self, timeout=10):
+    def wait(self, timeout=PATIENCE):
         return self.process.wait(timeout=timeout)
 
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
-            self.process.wait(timeout=10)
-        return self.process.communicate()
+            self.process.wait(timeout=PATIENCE)
+        output = self.process.communicate()
+        self.folder.cleanup()
+        return output

@@ -6,17 +6,12 @@ import json
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-import websockets
-
 from desktop_app import DesktopApp, by, find, wait_for
-
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "interop"))
-from extension_peer import EXTENSION_ORIGIN, EXTENSION_ID, Extension  # noqa: E402
+from extension_peer import EXTENSION_ORIGIN, EXTENSION_ID, PATIENCE, Extension, open_socket
 
 VAULT_FILE_CLI = os.environ["VAULT_FILE_CLI"]
 PORT = 8765
@@ -66,9 +61,9 @@ class MainWindow(unittest.IsolatedAsyncioTestCase):
         return find(self.app.app, by("label", "Extension status")).description
 
     async def pair(self):
-        ws = await websockets.connect(Engine.url(), origin=EXTENSION_ORIGIN, compression=None)
+        ws = await open_socket(Engine.url(), origin=EXTENSION_ORIGIN, compression=None)
         await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
-        grant = json.loads(await asyncio.wait_for(ws.recv(), 5))
+        grant = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
         self.assertTrue(grant["ok"], grant)
         return Extension(Engine(), ws, grant["ws_token"], grant["hmac_key"])
 

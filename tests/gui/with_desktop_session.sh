@@ -9,7 +9,9 @@ shift
 here=$(cd "$(dirname "$0")" && pwd)
 
 exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: the server otherwise resets whenever its last client leaves (the session's own
+# programs connect and leave as it starts), and a program connecting meanwhile finds no display.
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 # Wait for the server to be gone: a dying server removes its socket, which a next server on the
 # same display number may already have created.

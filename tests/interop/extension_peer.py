@@ -1,13 +1,16 @@
 """The browser extension's side of the channel, written from the wire contract alone: pairing,
 the signed envelope (HMAC-SHA256 over Python's sorted, compact, raw UTF-8 JSON) and a host
-process running the real engine whose clock the test moves.
+process running the real engine whose clock the test moves; and a raw WebSocket client for peers
+that misbehave.
 """
 import asyncio
+import base64
 import hashlib
 import hmac
 import json
 import os
 import queue
+import socket
 import struct
 import subprocess
 import tempfile
@@ -19,6 +22,62 @@ from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 EXTENSION_ID = "abcdefghijklmnopabcdefghijklmnop"
 EXTENSION_ORIGIN = f"chrome-extension://{EXTENSION_ID}"
+
+# The longest any test waits for something that must happen: a reply, an event, a close, a
+# process ending. A passing test never waits it out, so it is generous enough for a machine
+# whose cores and disk are busy with other work. Waits that show something does NOT happen stay
+# short instead: a slow machine can only make those pass.
+PATIENCE = 60
+
+
+def open_socket(url, **options):
+    """websockets.connect with the waits of a loaded machine: a generous handshake, and no
+    keep-alive pings of the client's own (the extension sends none; a late pong while the
+    engine is busy saving would end the connection from this side)."""
+    return websockets.connect(url, **dict({"open_timeout": PATIENCE, "ping_interval": None},
+                                          **options))
+
+
+def raw_handshake(port):
+    """A WebSocket connection on a plain socket, the handshake done and nothing else: it reads
+    and answers nothing unless the test does."""
+    sock = socket.create_connection(("127.0.0.1", port), timeout=PATIENCE)
+    key = base64.b64encode(os.urandom(16)).decode()
+    sock.sendall((f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                  f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
+                  "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+    response = b""
+    while b"\r\n\r\n" not in response:
+        chunk = sock.recv(1024)
+        assert chunk, response
+        response += chunk
+    assert response.startswith(b"HTTP/1.1 101"), response
+    return sock
+
+
+def client_frame(opcode, payload, final=True):
+    """One frame as a client must send it: masked with a random key."""
+    length = len(payload)
+    if length < 126:
+        head = struct.pack(">BB", opcode | (0x80 if final else 0), 0x80 | length)
+    elif length < 1 << 16:
+        head = struct.pack(">BBH", opcode | (0x80 if final else 0), 0x80 | 126, length)
+    else:
+        head = struct.pack(">BBQ", opcode | (0x80 if final else 0), 0x80 | 127, length)
+    mask = os.urandom(4)
+    key = int.from_bytes((mask * (length // 4 + 1))[:length], "big")
+    return head + mask + (int.from_bytes(payload, "big") ^ key).to_bytes(length, "big")
+
+
+def read_to_end(sock):
+    """Everything the engine sends on a raw socket until it closes the connection."""
+    received = b""
+    try:
+        while chunk := sock.recv(65536):
+            received += chunk
+    except ConnectionResetError:
+        pass
+    return received
 
 
 class EngineProcess:
@@ -64,19 +123,21 @@ class EngineProcess:
                 self.log.append(line.rstrip("\n"))
                 self._changed.notify_all()
 
-    def wait_for(self, condition, timeout=10):
+    def wait_for(self, condition, timeout=PATIENCE):
         deadline = time.monotonic() + timeout
         with self._changed:
             while not condition():
                 left = deadline - time.monotonic()
-                if left <= 0 or self.process.poll() is not None:
-                    raise AssertionError("condition not reached")
+                if self.process.poll() is not None:
+                    raise AssertionError("the engine host ended before the condition held")
+                if left <= 0:
+                    raise AssertionError(f"condition not reached in {timeout} s")
                 self._changed.wait(left)
 
     def command(self, line):
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
-        answer = self._answers.get(timeout=10)
+        answer = self._answers.get(timeout=PATIENCE)
         assert answer.startswith("ok"), answer
         return answer[3:]
 
@@ -86,6 +147,16 @@ class EngineProcess:
 
     def secrets(self):
         return json.loads(self.command("secrets"))
+
+    def stored_secrets(self, condition):
+        """The stored secrets record once `condition` holds for it: the record may be written
+        after the reply that announced the change."""
+        deadline = time.monotonic() + PATIENCE
+        while not condition(record := self.secrets()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"stored secrets never matched: {sorted(record)}")
+            time.sleep(0.01)  # polling the store: the host announces no write
+        return record
 
     def set_vault(self, document):
         self.command("vault " + json.dumps(document))
@@ -108,14 +179,14 @@ class EngineProcess:
     def url(self):
         return f"ws://127.0.0.1:{self.port}"
 
-    def end(self, timeout=10):
+    def end(self, timeout=PATIENCE):
         """Stops the engine and keeps its data directory; its exit status."""
         if self.process.poll() is None:
             self.process.stdin.close()
             self.process.wait(timeout=timeout)
         return self.process.returncode
 
-    def stop(self, timeout=10):
+    def stop(self, timeout=PATIENCE):
         status = self.end(timeout)
         self.dir.cleanup()
         return status
@@ -142,7 +213,7 @@ class Extension:
         if token is None:
             record = engine.secrets()
             token, key_hex = record["ws_token"], record["msg_hmac_key"]
-        ws = await websockets.connect(engine.url(), origin=origin, compression=None, **options)
+        ws = await open_socket(engine.url(), origin=origin, compression=None, **options)
         return cls(engine, ws, token, key_hex)
 
     def envelope(self, message, counter=None, ts=None):
@@ -160,7 +231,7 @@ class Extension:
         await self.send(message, **envelope)
         return await self.receive_text()
 
-    async def receive_text(self, timeout=5):
+    async def receive_text(self, timeout=PATIENCE):
         return await asyncio.wait_for(self.ws.recv(), timeout)
 
     async def is_answered(self):

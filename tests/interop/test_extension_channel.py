@@ -14,12 +14,13 @@ import unittest
 
 import websockets
 
-from extension_peer import EXTENSION_ID, EXTENSION_ORIGIN, EngineProcess, Extension
+from extension_peer import (EXTENSION_ID, EXTENSION_ORIGIN, PATIENCE, EngineProcess, Extension,
+                            open_socket)
 
 NO_FIRST_RUN_WINDOW = {"TALVANE_FIRST_RUN_PAIRING_SEC": "off", "TALVANE_DEV_LOGGING": "1"}
 
 
-async def closed_with(ws, timeout=5):
+async def closed_with(ws, timeout=PATIENCE):
     """Reads until the engine closes the connection; its close code and reason."""
     try:
         while True:
@@ -242,7 +243,7 @@ class Admission(ChannelTest):
         for origin in ["https://evil.example", "null", "http://127.0.0.1:8000"]:
             with self.subTest(origin):
                 with self.assertRaises(websockets.InvalidStatusCode) as refused:
-                    await websockets.connect(self.engine.url(), origin=origin)
+                    await open_socket(self.engine.url(), origin=origin)
                 self.assertEqual(refused.exception.status_code, 403)
         self.assertEqual(self.engine.events_of("ws"), [])
 
@@ -252,7 +253,7 @@ class Admission(ChannelTest):
                              (f"127.0.0.1:{port + 1}", b"403"), (f"localhost:{port}", b"101"),
                              (f"127.0.0.1:{port}", b"101")]:
             with self.subTest(host):
-                with socket.create_connection(("127.0.0.1", port)) as sock:
+                with socket.create_connection(("127.0.0.1", port), timeout=PATIENCE) as sock:
                     key = base64.b64encode(os.urandom(16)).decode()
                     sock.sendall((f"GET / HTTP/1.1\r\nHost: {host}\r\nUpgrade: websocket\r\n"
                                   f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\n"
@@ -266,7 +267,9 @@ class IdleWatchdog(ChannelTest):
     async def test_silent_connection_is_closed_after_180_seconds(self):
         extension = await self.extension()
         self.engine.advance(180)
-        await asyncio.sleep(0.2)  # several checks pass: exactly 180 s is not yet too long
+        # Checks pass meanwhile (every 20 ms): exactly 180 s is not yet too long. Nothing is
+        # announced for a check that keeps the connection; a slow machine only runs fewer.
+        await asyncio.sleep(0.2)
         self.assertTrue(extension.ws.open)
         self.engine.advance(1)
         self.assertEqual(await closed_with(extension.ws), (1001, "Idle timeout"))
@@ -283,8 +286,14 @@ class IdleWatchdog(ChannelTest):
         extension = await self.extension()
         for _ in range(5):
             await extension.send({"action": "ping"})
-            await asyncio.sleep(0.1)  # the engine reads the ping before the clock moves on
+            # A ping has no reply. Frames are handled in order, so the reply to a pair claim
+            # sent after it (which is no activity itself) shows the ping was taken in before
+            # the clock moves on.
+            await extension.ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
+            self.assertEqual(json.loads(await extension.receive_text())["action"], "pair_claim")
             self.engine.advance(60)
+            # Idle checks run meanwhile (every 20 ms) and must not close the connection; a slow
+            # machine only runs fewer of them.
             await asyncio.sleep(0.1)
         self.assertTrue(extension.ws.open)
         self.assertTrue(await extension.is_answered())
@@ -292,9 +301,9 @@ class IdleWatchdog(ChannelTest):
 
 class PairClaim(ChannelTest):
     async def claim(self, ext_id=EXTENSION_ID, origin=EXTENSION_ORIGIN):
-        async with websockets.connect(self.engine.url(), origin=origin) as ws:
+        async with open_socket(self.engine.url(), origin=origin) as ws:
             await ws.send(json.dumps({"action": "pair_claim", "ext_id": ext_id}))
-            return await asyncio.wait_for(ws.recv(), 5)
+            return await asyncio.wait_for(ws.recv(), PATIENCE)
 
     async def test_refusals(self):
         cases = [
@@ -316,7 +325,7 @@ class PairClaim(ChannelTest):
     async def test_granted_in_the_pairing_window_and_remembered(self):
         self.engine.command("pairing 120")
         reply = await self.claim()
-        record = self.engine.secrets()
+        record = self.engine.stored_secrets(lambda record: record["pair_allowlist"])
         self.assertEqual(reply, '{"action": "pair_claim", "ok": true, "ws_token": "%s", '
                                 '"hmac_key": "%s", "channel": "prod"}'
                          % (record["ws_token"], record["msg_hmac_key"]))
@@ -357,16 +366,17 @@ class AllowlistFromEnvironment(ChannelTest):
     engine_env = dict(NO_FIRST_RUN_WINDOW, TL_PAIR_ALLOWLIST=f" {EXTENSION_ID} , ,{'e' * 32}")
 
     async def test_environment_ids_pair_and_others_are_not_approved(self):
-        async with websockets.connect(self.engine.url(), origin=EXTENSION_ORIGIN) as ws:
+        async with open_socket(self.engine.url(), origin=EXTENSION_ORIGIN) as ws:
             await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
-            self.assertTrue(json.loads(await ws.recv())["ok"])
+            self.assertTrue(json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))["ok"])
         other = "f" * 32
-        async with websockets.connect(self.engine.url(),
-                                      origin="chrome-extension://" + other) as ws:
+        async with open_socket(self.engine.url(), origin="chrome-extension://" + other) as ws:
             await ws.send(json.dumps({"action": "pair_claim", "ext_id": other}))
-            self.assertEqual(json.loads(await ws.recv())["why"], "extension not approved")
+            self.assertEqual(json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))["why"],
+                             "extension not approved")
         # The claimant is remembered; the other environment id is not written.
-        self.assertEqual(self.engine.secrets()["pair_allowlist"], [EXTENSION_ID])
+        self.assertEqual(self.engine.stored_secrets(lambda record: record["pair_allowlist"])
+                         ["pair_allowlist"], [EXTENSION_ID])
 
 
 class FirstRunPairing(unittest.TestCase):
@@ -387,9 +397,9 @@ class FirstRunPairing(unittest.TestCase):
         engine = EngineProcess(env={"TALVANE_FIRST_RUN_PAIRING_SEC": "5"})
 
         async def claim():
-            async with websockets.connect(engine.url(), origin=EXTENSION_ORIGIN) as ws:
+            async with open_socket(engine.url(), origin=EXTENSION_ORIGIN) as ws:
                 await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
-                return json.loads(await ws.recv())
+                return json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
 
         try:
             engine.advance(9)

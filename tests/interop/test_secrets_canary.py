@@ -11,9 +11,8 @@ import os
 import tempfile
 import unittest
 
-import websockets
-
-from extension_peer import EXTENSION_ID, EXTENSION_ORIGIN, EngineProcess, Extension
+from extension_peer import (EXTENSION_ID, EXTENSION_ORIGIN, PATIENCE, EngineProcess, Extension,
+                            open_socket)
 
 PASSWORDS = ["Canary-Pw-Ann-7f3e91", "Canary-Pw-Bob-c04d2a", "Canary-Typed-55aa17"]
 VAULT_KEY = b"\x42" * 32  # the engine host's device key
@@ -75,11 +74,11 @@ class SecretsCanary(unittest.IsolatedAsyncioTestCase):
         await extension.close()
 
         self.engine.command("pairing 60")
-        async with websockets.connect(self.engine.url(), origin=EXTENSION_ORIGIN) as ws:
+        async with open_socket(self.engine.url(), origin=EXTENSION_ORIGIN) as ws:
             await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
-            grant = json.loads(await asyncio.wait_for(ws.recv(), 5))
+            grant = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
             while grant.get("action") != "pair_claim":  # a pending "login" may come first
-                grant = json.loads(await asyncio.wait_for(ws.recv(), 5))
+                grant = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
             self.assertTrue(grant["ok"])
         self.engine.command("blob")
         self.engine.wait_for(lambda: any(e["evt"] == "vault_changed" for e in self.engine.events))

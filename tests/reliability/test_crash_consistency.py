@@ -33,7 +33,9 @@ class CrashConsistency(unittest.TestCase):
         for kill in range(RANDOM_KILLS):
             saver = subprocess.Popen(saver_command(self.dir.name, 1_000_000),
                                      stdout=subprocess.PIPE, text=True)
-            output = []
+            # The random moment counts from "ready", so that on a busy machine too the kill
+            # lands in the save loop rather than in the start of the process.
+            output = [saver.stdout.readline()]
             reader = threading.Thread(target=lambda: output.extend(saver.stdout))
             reader.start()
             time.sleep(rng.uniform(0.0, 0.03))
@@ -41,6 +43,7 @@ class CrashConsistency(unittest.TestCase):
             saver.wait()
             reader.join()
             saver.stdout.close()
+            self.assertEqual(output[0], "ready\n", f"kill {kill}")
             last = acknowledged("".join(output))
             version = self.assert_loads_to_acknowledged_or_next(
                 version if last is None else last, f"kill {kill}")
