@@ -341,6 +341,17 @@ class PairClaim(ChannelTest):
                          "extension not approved")
         self.assertEqual(self.engine.secrets()["pair_allowlist"], [EXTENSION_ID])
 
+    async def test_a_slow_credential_store_holds_back_neither_the_grant_nor_other_extensions(self):
+        paired = await self.extension()
+        self.engine.command("hold_store")
+        self.engine.command("pairing 120")
+        self.assertIn('"ok": true', await self.claim())
+        self.assertTrue(await paired.is_answered())
+        self.assertEqual(self.engine.secrets()["pair_allowlist"], [])  # still being written
+        self.engine.command("release_store")
+        record = self.engine.stored_secrets(lambda record: record["pair_allowlist"])
+        self.assertEqual(record["pair_allowlist"], [EXTENSION_ID])
+
     async def test_paired_credentials_sign_messages(self):
         self.engine.command("pairing 120")
         granted = json.loads(await self.claim())

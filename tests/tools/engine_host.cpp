@@ -12,6 +12,8 @@
 //   dump             the vault document
 //   trigger DOMAIN   trigger_login(DOMAIN)
 //   review_done FP   capture_review_done(FP)
+//   hold_store       the credential store holds every write from now on, as a slow store would
+//   release_store    the held writes go through
 // Stops when standard input closes and exits 0.
 //   engine_host DIR PORT [--ping-ms N] [--pong-ms N] [--idle-check-ms N] [--launcher-wait-ms N]
 #include <cmath>
@@ -72,6 +74,14 @@ std::string run_command(const std::string& line, server::Engine& engine,
     return "ok " + std::string(read.secret.begin(), read.secret.end());
   }
   if (command == "blob") return "ok " + engine.pairing_blob_b64url();
+  if (command == "hold_store") {
+    store.hold_writes();
+    return "ok";
+  }
+  if (command == "release_store") {
+    store.release_writes();
+    return "ok";
+  }
   if (command == "trigger") return engine.trigger_login(argument) ? "ok true" : "ok false";
   if (command == "review_done") {
     engine.capture_review_done(argument);
