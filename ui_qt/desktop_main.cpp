@@ -63,6 +63,8 @@ int run_desktop(int argc, char** argv, std::unique_ptr<EngineHost> host) {
   host->prefetch_vault();
 
   TalvaneApplication app(argc, argv);
+  // Desktop shells match the window to the installed desktop entry by this name.
+  TalvaneApplication::setDesktopFileName(QStringLiteral("org.talvane.Talvane"));
   if (const QIcon icon = _app_icon(); !icon.isNull()) TalvaneApplication::setWindowIcon(icon);
   _apply_theme(app);
   apply_talvane_theme(app);

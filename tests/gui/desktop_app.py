@@ -45,13 +45,15 @@ def by(role, name=None):
 
 class DesktopApp:
     """One running talvane process and its node in the accessibility tree. The program runs as a
-    copy alone in a folder of its own, so that it can find nothing of the build beside it."""
+    copy alone in a folder of its own, so that it can find nothing of the build beside it, unless
+    TEST_RUN_PROGRAM_IN_PLACE is set (an installed program, whose data folder is part of it)."""
 
     def __init__(self, env=None):
         environment = dict(os.environ)
         environment.update(env or {})
         self.folder = tempfile.TemporaryDirectory()
-        program = shutil.copy2(TALVANE, self.folder.name)
+        program = (TALVANE if os.environ.get("TEST_RUN_PROGRAM_IN_PLACE")
+                   else shutil.copy2(TALVANE, self.folder.name))
         self.process = subprocess.Popen([program], env=environment, cwd=self.folder.name,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.app = wait_for(self._application)
