@@ -1,0 +1,119 @@
+// Reporting the logins the user types ("save"), and the in-page review the engine asks for
+// when the user wants to confirm captures: the review shows in the tab's page once it is on the
+// login's site, and only "Save" sends the login back ("save_confirmed").
+import '../lib/extension_messages.js';
+import { hostBelongsToDomain, hostOf, loginUrlOf } from '../lib/site.js';
+import * as session from './session.js';
+
+const CANDIDATE_MS = 10_000;
+const REVIEW_MS = 120_000;
+const RETRY_MS = 1_000;
+// The same login reported again at once (a double click, a page that submits twice) counts once.
+const REPEAT_MS = 5_000;
+
+const candidates = new Map(); // tab id -> {url, login, deadline}
+const reviews = new Map(); // tab id -> {id, capture, deadline, shown}
+const lastReported = new Map(); // tab id -> {digest, at}
+let reviewSeq = 0;
+const { Msg } = globalThis.talvane;
+
+async function digestOf(capture) {
+  const text = JSON.stringify([capture.domain, capture.username, capture.password]);
+  const hash = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+async function isRepeat(tabId, capture) {
+  const digest = await digestOf(capture);
+  const last = lastReported.get(tabId);
+  lastReported.set(tabId, { digest, at: Date.now() });
+  return last !== undefined && last.digest === digest && Date.now() - last.at < REPEAT_MS;
+}
+
+async function showReview(tabId) {
+  const review = reviews.get(tabId);
+  if (!review || review.shown) return;
+  if (review.deadline < Date.now()) {
+    reviews.delete(tabId);
+    return;
+  }
+  const tab = await chrome.tabs.get(tabId).catch(() => null);
+  if (!tab) {
+    reviews.delete(tabId);
+    return;
+  }
+  // Wait for a loaded page of the login's own site: the review names the account.
+  if (tab.status !== 'complete' || !hostBelongsToDomain(hostOf(tab.url ?? ''), review.capture.domain)) return;
+  review.shown = true;
+  const { domain, username } = review.capture;
+  const answer = await chrome.tabs.sendMessage(tabId, { type: Msg.REVIEW, id: review.id, domain, username },
+    { frameId: 0 }).catch(() => null);
+  if (!answer?.shown) {
+    // The page's script was not ready yet: try again shortly.
+    review.shown = false;
+    setTimeout(() => showReview(tabId).catch(() => {}), RETRY_MS);
+  }
+}
+
+async function report(tabId, url, login) {
+  if (!login?.password) return;
+  const capture = { domain: hostOf(url), username: String(login.username ?? ''),
+    password: String(login.password), login_url: loginUrlOf(url) };
+  if (!capture.domain || (await isRepeat(tabId, capture))) return;
+  if (!(await session.ready())) return;
+  const review = await session.reportCapture(capture);
+  if (!review) return;
+  reviews.set(tabId, {
+    id: ++reviewSeq,
+    capture: { domain: String(review.domain ?? ''), username: String(review.username ?? ''),
+      password: String(review.password ?? ''), login_url: String(review.login_url ?? '') },
+    deadline: Date.now() + REVIEW_MS,
+    shown: false,
+  });
+  await showReview(tabId);
+}
+
+function pageOf(sender) {
+  return sender.tab?.id !== undefined && /^https?:/.test(sender.url ?? '') ? sender : null;
+}
+
+// A form with a typed password was submitted.
+export function onSubmitted(sender, login) {
+  if (!pageOf(sender)) return;
+  candidates.delete(sender.tab.id);
+  report(sender.tab.id, sender.url, login).catch(() => {});
+}
+
+// A sign-in button was clicked with a password typed: reported if the page navigates next.
+export function onCandidate(sender, login) {
+  if (!pageOf(sender)) return;
+  candidates.set(sender.tab.id, { url: sender.url, login, deadline: Date.now() + CANDIDATE_MS });
+}
+
+// The tab navigated (or its page is going away).
+export function onNavigated(tabId) {
+  const candidate = candidates.get(tabId);
+  const review = reviews.get(tabId);
+  if (review) review.shown = false; // the page that showed it is gone
+  if (!candidate) return;
+  candidates.delete(tabId);
+  if (candidate.deadline >= Date.now()) report(tabId, candidate.url, candidate.login).catch(() => {});
+}
+
+export function onPageLoaded(tabId) {
+  showReview(tabId).catch(() => {});
+}
+
+export function onReviewAnswer(sender, { id, save }) {
+  const tabId = sender.tab?.id;
+  const review = reviews.get(tabId);
+  if (!review || review.id !== id || sender.frameId !== 0) return;
+  reviews.delete(tabId);
+  if (save === true) session.sendConfirmedCapture(review.capture).catch(() => {});
+}
+
+export function forgetTab(tabId) {
+  candidates.delete(tabId);
+  reviews.delete(tabId);
+  lastReported.delete(tabId);
+}

@@ -1,0 +1,70 @@
+// The page's input fields as the form rules see them, and filling them the way typing does.
+'use strict';
+(() => {
+  const talvane = (globalThis.talvane ??= {});
+
+  function isVisible(input) {
+    if (input.type === 'hidden') return false;
+    const box = input.getBoundingClientRect();
+    if (box.width < 1 || box.height < 1) return false;
+    return input.checkVisibility ? input.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) : true;
+  }
+
+  function describe(input) {
+    return {
+      type: input.type,
+      name: input.name,
+      id: input.id,
+      autocomplete: input.getAttribute('autocomplete') ?? '',
+      visible: isVisible(input),
+      disabled: input.disabled,
+      readOnly: input.readOnly,
+      value: input.value,
+    };
+  }
+
+  // The page's input fields in groups: one per form, and one for the fields outside any form
+  // (script-driven login pages often have no form element).
+  function fieldGroups(root = document) {
+    const groups = new Map();
+    for (const input of root.querySelectorAll('input')) {
+      const key = input.form ?? null;
+      if (!groups.has(key)) groups.set(key, []);
+      groups.get(key).push(input);
+    }
+    return [...groups.values()];
+  }
+
+  // The first group that holds a login form, as {username, password} elements (username may be
+  // null), or null.
+  function findLoginFields(root = document) {
+    for (const inputs of fieldGroups(root)) {
+      const targets = talvane.formRules.fillTargets(inputs.map(describe));
+      if (targets) {
+        return { username: targets.username >= 0 ? inputs[targets.username] : null, password: inputs[targets.password] };
+      }
+    }
+    return null;
+  }
+
+  // Sets a field's value and fires what typing into it fires, so that the page's own scripts
+  // (frameworks that track the value through events among them) see the value.
+  function typeInto(input, value) {
+    input.focus();
+    input.value = value;
+    input.dispatchEvent(new InputEvent('input', { bubbles: true, composed: true, inputType: 'insertReplacementText' }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+
+  function fillLogin(fields, username, password) {
+    if (fields.username && username) typeInto(fields.username, username);
+    typeInto(fields.password, password);
+  }
+
+  // The login typed into the fields of `inputs`, or null.
+  function typedLogin(inputs) {
+    return talvane.formRules.submittedLogin(inputs.map(describe));
+  }
+
+  talvane.fields = { findLoginFields, fillLogin, typedLogin, fieldGroups };
+})();

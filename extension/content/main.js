@@ -1,0 +1,79 @@
+// The content script's link to the extension: tells it when this frame holds a login form, and
+// carries out what it asks: show the account choice, fill the login, show a capture review.
+'use strict';
+(() => {
+  const { fields, overlay, Msg } = globalThis.talvane;
+  let announced = false;
+
+  function announce() {
+    // The cheap test first: most pages have no password field at all.
+    if (!document.querySelector('input[type=password]') || !fields.findLoginFields()) return false;
+    announced = true;
+    chrome.runtime.sendMessage({ type: Msg.LOGIN_FORM }).catch(() => {});
+    return true;
+  }
+
+  // A frame fills only for its own origin, and only when every frame around it has that origin
+  // too: a login never lands in a frame that another site embeds.
+  function sameOriginAllTheWay(origin) {
+    if (location.origin !== origin) return false;
+    return Array.from(location.ancestorOrigins ?? []).every((o) => o === origin);
+  }
+
+  async function choose({ domain, items }) {
+    const recordId = await overlay.chooseAccount(domain, items);
+    chrome.runtime.sendMessage({ type: Msg.FILL_CHOICE, record_id: recordId }).catch(() => {});
+  }
+
+  async function review({ id, domain, username }) {
+    const save = await overlay.confirmSave(domain, username);
+    chrome.runtime.sendMessage({ type: Msg.REVIEW_ANSWER, id, save }).catch(() => {});
+  }
+
+  function fill({ origin, username, password }) {
+    if (!sameOriginAllTheWay(origin)) return false;
+    const found = fields.findLoginFields();
+    if (!found) return false;
+    fields.fillLogin(found, username, password);
+    return true;
+  }
+
+  // Every request is answered at once, so the extension knows this frame has it.
+  chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
+    if (sender.id !== chrome.runtime.id || sender.tab) return false;
+    switch (message?.type) {
+      case Msg.ANNOUNCE:
+        sendResponse({ announced: announce() });
+        break;
+      case Msg.CHOOSE:
+        choose(message);
+        sendResponse({ shown: true });
+        break;
+      case Msg.REVIEW:
+        if (window !== window.top) return false;
+        review(message);
+        sendResponse({ shown: true });
+        break;
+      case Msg.FILL:
+        sendResponse({ filled: fill(message) });
+        break;
+      default:
+        return false;
+    }
+    return false;
+  });
+
+  // Login forms that a page builds after loading count as well; the first one is announced.
+  if (!announce()) {
+    let pending = null;
+    const observer = new MutationObserver(() => {
+      if (pending || announced) return;
+      pending = setTimeout(() => {
+        pending = null;
+        if (announce()) observer.disconnect();
+      }, 250);
+    });
+    observer.observe(document.documentElement, { childList: true, subtree: true, attributes: true,
+      attributeFilter: ['type', 'style', 'class', 'hidden'] });
+  }
+})();

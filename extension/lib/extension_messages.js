@@ -1,0 +1,25 @@
+// The messages the parts of the extension send each other, named once. A classic script for
+// the content scripts (sharing `globalThis.talvane`) that the service worker and the extension's
+// pages import for its effect.
+'use strict';
+(() => {
+  (globalThis.talvane ??= {}).Msg = Object.freeze({
+    // content script -> service worker
+    LOGIN_FORM: 'login-form',
+    FILL_CHOICE: 'fill-choice',
+    CAPTURE: 'capture',
+    CAPTURE_CANDIDATE: 'capture-candidate',
+    CAPTURE_NAVIGATED: 'capture-navigated',
+    REVIEW_ANSWER: 'review-answer',
+    // service worker -> content script
+    ANNOUNCE: 'announce',
+    CHOOSE: 'choose',
+    FILL: 'fill',
+    REVIEW: 'review',
+    // popup and options page -> service worker
+    STATUS: 'status',
+    PAIRING_UPDATED: 'pairing-updated',
+    ACCOUNTS: 'accounts',
+    FILL_TAB: 'fill-tab',
+  });
+})();

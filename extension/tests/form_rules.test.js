@@ -1,0 +1,60 @@
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import '../content/form_rules.js';
+
+const { fillTargets, submittedLogin } = globalThis.talvane.formRules;
+
+// Short descriptions of fields: "type name [autocomplete] [=value] [hidden|disabled|readonly]".
+function field(shorthand) {
+  const [type, name, ...rest] = shorthand.split(' ');
+  const f = { type, name, id: '', autocomplete: '', visible: true, disabled: false, readOnly: false, value: '' };
+  for (const part of rest) {
+    if (part.startsWith('=')) f.value = part.slice(1);
+    else if (part === 'hidden') f.visible = false;
+    else if (part === 'disabled') f.disabled = true;
+    else if (part === 'readonly') f.readOnly = true;
+    else f.autocomplete = part;
+  }
+  return f;
+}
+const form = (...specs) => specs.map(field);
+const typed = (shorthand, value) => ({ ...field(shorthand), value }); // a value with blanks in it
+
+test('the fields a stored login is filled into', () => {
+  const cases = [
+    ['plain login', form('text user', 'password pass'), { username: 0, password: 1 }],
+    ['email and password', form('email mail', 'password pw'), { username: 0, password: 1 }],
+    ['search box before the form', form('search q', 'text login', 'password pw'), { username: 1, password: 2 }],
+    ['named username beats a later field', form('text user', 'text remember', 'password pw'), { username: 0, password: 2 }],
+    ['autocomplete username anywhere', form('text a', 'password pw', 'text b username'), { username: 2, password: 1 }],
+    ['password only (second step)', form('password pw'), { username: -1, password: 0 }],
+    ['hidden password is skipped', form('text user', 'password old hidden', 'password pw'), { username: 0, password: 2 }],
+    ['current password preferred', form('text user', 'password a', 'password b current-password'), { username: 0, password: 2 }],
+    ['a new password is not filled', form('text user', 'password a new-password', 'password b current-password'), { username: 0, password: 2 }],
+    ['one-time code is not a username', form('text user', 'text otp one-time-code', 'password pw'), { username: 0, password: 2 }],
+    ['sign-up form', form('text user', 'password a new-password', 'password b new-password'), null],
+    ['no password field', form('text user', 'text other'), null],
+    ['disabled password', form('text user', 'password pw disabled'), null],
+    ['read-only username skipped', form('text fixed readonly', 'text user', 'password pw'), { username: 1, password: 2 }],
+  ];
+  for (const [name, fields, expected] of cases) assert.deepEqual(fillTargets(fields), expected, name);
+});
+
+test('the login a submitted form carries', () => {
+  const cases = [
+    ['plain login', form('text user =ann', 'password pw =s3cret'), { username: 'ann', password: 's3cret' }],
+    ['username trimmed, password kept as typed', [typed('email mail', ' ann@x.org '), typed('password pw', ' p w ')],
+      { username: 'ann@x.org', password: ' p w ' }],
+    ['empty password is no login', form('text user =ann', 'password pw'), null],
+    ['username from autocomplete', form('text nick =bob', 'text login username =ann', 'password pw =x'), { username: 'ann', password: 'x' }],
+    ['empty username', form('password pw =x'), { username: '', password: 'x' }],
+    ['sign-up with confirmation', form('text user =ann', 'password a =n1', 'password b =n1'), { username: 'ann', password: 'n1' }],
+    ['change of password', form('text user =ann', 'password old =o', 'password new =n'), { username: 'ann', password: 'n' }],
+    ['current, new, confirm', form('text user =ann', 'password c =o', 'password n =n', 'password r =n'), { username: 'ann', password: 'n' }],
+    ['marked new password', form('text user =ann', 'password c current-password =o', 'password n new-password =n'), { username: 'ann', password: 'n' }],
+    ['search text is not a username', form('search q =shoes', 'password pw =x'), { username: '', password: 'x' }],
+    ['disabled field ignored', form('text user =ann', 'text other =zed disabled', 'password pw =x'), { username: 'ann', password: 'x' }],
+  ];
+  for (const [name, fields, expected] of cases) assert.deepEqual(submittedLogin(fields), expected, name);
+});

@@ -1,0 +1,125 @@
+"""Pairing the extension in a real Chromium, both ways Talvane offers: on the first start of the
+real talvane program (in a desktop session of its own, tests/gui/with_desktop_session.sh) the
+extension claims pairing by itself and Talvane remembers its ID; with the pairing blob pasted
+into the options page, which explains each refusal and each bad paste."""
+import asyncio
+import base64
+import json
+import sys
+import tempfile
+import unittest
+
+from desktop_talvane import (extension_status, in_thread, port_open, seed_device, start_talvane,
+                             stored_secrets)
+from devtools import EXTENSION_ID, Chromium, quiet_event_loop, wait_until
+from extension_harness import OPTIONS_URL, BrowserCase
+
+
+class FirstRunClaim(unittest.IsolatedAsyncioTestCase):
+    async def test_first_start_pairs_by_claim_and_talvane_remembers_the_extension(self):
+        quiet_event_loop()
+        seed_device([{"domain": "example.com", "username": "ann", "password": "pw-ann"}])
+        logs = tempfile.TemporaryDirectory()
+        self.addCleanup(logs.cleanup)
+        app = start_talvane(logs.name)
+        self.addCleanup(app.stop)
+        await wait_until(in_thread(port_open), what="talvane listening on 8765")
+        self.assertEqual(stored_secrets()["pair_allowlist"], [])
+
+        browser = await Chromium().start()
+        self.addAsyncCleanup(browser.stop)
+        options = await browser.open(OPTIONS_URL)  # the product's port: nothing to set
+        await options.wait_for("document.body.dataset.pairing === 'paired'")
+        self.assertEqual(await options.evaluate("document.getElementById('pairing').textContent"), "Paired.")
+        self.assertIn("127.0.0.1:8765", await options.evaluate("document.getElementById('connection').textContent"))
+        await wait_until(in_thread(lambda: stored_secrets()["pair_allowlist"] == [EXTENSION_ID]),
+                         what="the extension's ID in the stored allowlist")
+        await wait_until(in_thread(lambda: extension_status(app) == "Extension connected"),
+                         what="the desktop's extension status")
+
+
+class BlobPairing(BrowserCase):
+    """Nothing approved and no pairing window: the claim is refused and the blob pairs."""
+    approved = False
+    refusal = "not accepting new extensions"  # what the page says for "no allowlist configured"
+    open_pairing_window = False
+
+    async def pairing_text(self):
+        return await self.options.evaluate("document.getElementById('pairing').textContent")
+
+    async def paste(self, text):
+        await self.options.type_into("document.getElementById('blob')", text)
+        await self.options.click("#pair")
+        return await self.options.wait_for(
+            "document.getElementById('blob-result').dataset.outcome")
+
+    async def test_the_refusal_is_explained_and_the_pasted_blob_pairs(self):
+        await self.options.wait_for(
+            f"document.getElementById('pairing').textContent.includes({self.refusal!r})")
+        allowlist = self.engine.secrets()["pair_allowlist"]
+        if self.open_pairing_window:
+            self.engine.command("pairing 120")  # what Ctrl+P in Talvane does with the copy
+        outcome = await self.paste(self.engine.command("blob"))
+        self.assertEqual(outcome, "stored")
+        # The pasted message key does not stay in the page.
+        self.assertEqual(await self.options.evaluate("document.getElementById('blob').value"), "")
+        # "Paired" means a signed request was answered.
+        await self.wait_paired()
+        if self.open_pairing_window:
+            await asyncio.to_thread(self.engine.stored_secrets,
+                                    lambda record: record["pair_allowlist"] == [EXTENSION_ID])
+        else:
+            self.assertEqual(await self.pairing_text(), "Paired with the pairing blob.")
+            self.assertEqual(self.engine.secrets()["pair_allowlist"], allowlist)
+
+
+class BlobPairingBesideAnotherExtension(BlobPairing):
+    engine_env = {"TL_PAIR_ALLOWLIST": "abcdefghijklmnopabcdefghijklmnop"}
+    refusal = "does not know this one"  # what the page says for "extension not approved"
+
+
+class BlobPairingAfterCtrlP(BlobPairing):
+    """Ctrl+P in Talvane copies the blob and opens pairing: Talvane then remembers the ID."""
+    open_pairing_window = True
+
+
+class BadBlobs(BrowserCase):
+    approved = False
+
+    async def test_each_bad_paste_says_what_is_wrong(self):
+        blob = lambda text: base64.urlsafe_b64encode(text.encode()).decode().rstrip("=")  # noqa: E731
+        cases = [
+            ("", "empty", "Paste the pairing blob first"),
+            ("not a blob!", "not_base64url", "only letters, digits"),
+            (blob("[1, 2]"), "not_json", "does not decode to a pairing blob"),
+            (blob(json.dumps({"hmac_key": "ab" * 32})), "no_token", "no access token"),
+            (blob(json.dumps({"ws_token": "t" * 32, "hmac_key": ""})), "bad_key", "no valid message key"),
+        ]
+        # The page has settled (the refusal is shown) before anything is clicked.
+        await self.options.wait_for("document.getElementById('pairing').textContent.includes('not accepting')")
+        for text, reason, message in cases:
+            with self.subTest(reason):
+                await self.options.evaluate("document.getElementById('blob').value = ''")
+                if text:
+                    await self.options.type_into("document.getElementById('blob')", text)
+                await self.options.evaluate("delete document.getElementById('blob-result').dataset.outcome")
+                await self.options.click("#pair")
+                self.assertEqual(await self.options.wait_for(
+                    "document.getElementById('blob-result').dataset.outcome"), reason)
+                self.assertIn(message, await self.options.evaluate(
+                    "document.getElementById('blob-result').textContent"))
+        self.assertEqual(await self.options.evaluate("chrome.storage.local.get('pairing')"), {})
+
+    async def test_a_blob_of_another_device_is_stored_but_not_accepted(self):
+        await self.options.wait_for("document.getElementById('pairing').textContent.includes('not accepting')")
+        other = json.dumps({"ws_token": "0" * 32, "hmac_key": "ab" * 32}, separators=(",", ":"))
+        await self.options.type_into("document.getElementById('blob')",
+                                     base64.urlsafe_b64encode(other.encode()).decode().rstrip("="))
+        await self.options.click("#pair")
+        await self.options.wait_for("document.body.dataset.pairing === 'rejected'")
+        self.assertIn("did not accept the stored pairing",
+                      await self.options.evaluate("document.getElementById('pairing').textContent"))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
