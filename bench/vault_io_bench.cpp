@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratio_reporter.hpp"
+#include "bench/sample_vault.hpp"
 #include "bench/scratch_dir.hpp"
 #include "corvane/file_ops.hpp"
 #include "corvane/vault_document.hpp"
@@ -23,20 +24,7 @@ using corvane::Json;
 
 const Bytes KEY(corvane::KEY_SIZE, 0x5a);
 
-Json vault_of(std::int64_t entries) {
-  Json document = corvane::new_empty_document(1'700'000'000);
-  Json& list = document["entries"];
-  for (std::int64_t i = 0; i < entries; ++i) {
-    list.push_back(Json{{"id", corvane::to_hex(corvane::random_bytes(6))},
-                        {"domain", "site" + std::to_string(i) + ".example.com"},
-                        {"username", "user" + std::to_string(i) + "@mail.example"},
-                        {"password", "pw-" + corvane::to_hex(corvane::random_bytes(8))},
-                        {"display_name", "Site " + std::to_string(i)},
-                        {"collections", Json::array()},
-                        {"login_url", "https://site" + std::to_string(i) + ".example.com/login"}});
-  }
-  return document;
-}
+using bench::vault_of;
 
 struct Fixture {
   bench::ScratchDir scratch;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "corvane/file_ops.hpp"
+#include "corvane/sibling_name.hpp"
 #include "corvane/vault_document.hpp"
 #include "corvane/vault_format.hpp"
 
@@ -124,6 +125,43 @@ bool VaultIO::export_encrypted_copy(const std::filesystem::path& destination) {
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::optional<std::filesystem::path> VaultIO::set_aside_unopenable(ByteView key) {
+  copy_in_legacy_vault();
+  const bool has_vault = exists_or_unknown(files_.vault_file);
+  const bool has_bak = exists_or_unknown(files_.bak_file());
+  if (!has_vault && !has_bak) return std::nullopt;
+  for (const std::filesystem::path& file : {files_.vault_file, files_.bak_file()}) {
+    try {
+      open_file(file, key);
+      return std::nullopt;  // the key opens it: a load will use it
+    } catch (const std::exception&) {
+      // Missing, unreadable or locked with another key: try the other file.
+    }
+  }
+
+  const std::filesystem::path aside =
+      unused_sibling_name(files_.vault_file, "unopened", unix_seconds(clock_));
+  const std::filesystem::path aside_bak = aside.string() + ".bak";
+  if (has_vault) std::filesystem::rename(files_.vault_file, aside);
+  if (has_bak) std::filesystem::rename(files_.bak_file(), aside_bak);
+  try {
+    fsync_directory(files_.vault_file.parent_path());
+  } catch (const std::system_error&) {
+    // The renames have happened; only their durability across a power cut is uncertain.
+  }
+  return has_vault ? aside : aside_bak;
+}
+
+std::optional<std::filesystem::path> VaultIO::keep_copy_aside(std::string_view tag) {
+  copy_in_legacy_vault();
+  if (!std::filesystem::exists(files_.vault_file)) return std::nullopt;
+  const std::filesystem::path copy =
+      unused_sibling_name(files_.vault_file, tag, unix_seconds(clock_));
+  keep_backup_of(files_.vault_file, copy);
+  fsync_directory(files_.vault_file.parent_path());
+  return copy;
 }
 
 }  // namespace corvane

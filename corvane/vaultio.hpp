@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 
 #include "corvane/clock.hpp"
@@ -58,6 +60,17 @@ class VaultIO {
 
   // Copies the vault file, still encrypted, to `destination`; false on any failure.
   bool export_encrypted_copy(const std::filesystem::path& destination);
+
+  // When a vault file or backup exists that `key` opens neither of, moves both to a new name
+  // beside them ("vault.enc.unopened-…" and its ".bak"), so that a new vault never replaces
+  // the only copy of another one. Answers where the vault file went (the backup, when only it
+  // existed); nothing when nothing was moved. Raises std::exception when a move fails.
+  std::optional<std::filesystem::path> set_aside_unopenable(ByteView key);
+
+  // Copies the vault file, as it lies on disk, to a new name beside it ("vault.enc.<tag>-…")
+  // that later saves never touch. Answers the copy; nothing when there is no vault file. Raises
+  // std::exception when the copy fails.
+  std::optional<std::filesystem::path> keep_copy_aside(std::string_view tag);
 
  private:
   Json open_file(const std::filesystem::path& path, ByteView key) const;

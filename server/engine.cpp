@@ -73,6 +73,15 @@ void Engine::replace_vault(std::optional<Json> document) {
   VAULT = std::move(document);
 }
 
+void Engine::install_vault(Json document, const std::function<void()>& before) {
+  const std::lock_guard lock(VAULT_LOCK);
+  const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
+  if (!secrets->vault_key) throw std::logic_error("install_vault: no vault key stored");
+  if (before) before();
+  VAULT = std::move(document);
+  config_.vault_io.save_vault(*VAULT, *secrets->vault_key);
+}
+
 bool Engine::load_vault_if_absent(const std::function<Json()>& load) {
   const std::lock_guard lock(VAULT_LOCK);
   if (VAULT) return false;

@@ -151,6 +151,11 @@ class Engine {
   }
   // Replaces the live document as a whole; nullopt leaves the engine without one.
   void replace_vault(std::optional<Json> document);
+  // Under VAULT_LOCK, so that no mutation or save of the loop sees or writes half of it: runs
+  // `before` (which may raise and then changes nothing), makes `document` the vault and saves it
+  // under the stored vault key. A failed save raises VaultSaveError with the document installed;
+  // the next change saves it again.
+  void install_vault(Json document, const std::function<void()>& before = {});
   // While VAULT_LOCK is held and only when no document is loaded: installs what `load` returns.
   // False when a document was there already; a failure of `load` passes to the caller.
   bool load_vault_if_absent(const std::function<Json()>& load);

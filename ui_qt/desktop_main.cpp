@@ -29,7 +29,7 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
     window.close();
     return 0;
   }
-  if (!_run_onboarding_if_needed(host.engine(), &window)) {
+  if (!_run_onboarding_if_needed(host, window)) {
     window.close();
     return 0;
   }

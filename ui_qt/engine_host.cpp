@@ -5,6 +5,8 @@
 #endif
 
 #include "corvane/app_dir.hpp"
+#include "corvane/secrets_record.hpp"
+#include "corvane/vault_document.hpp"
 #include "server/vault_settings.hpp"
 
 namespace desktop {
@@ -72,6 +74,36 @@ void EngineHost::ensure_engine_started() {
   } catch (...) {
     // The window still opens; without a vault document nothing can be saved over the file.
   }
+}
+
+void EngineHost::store_new_install(corvane::ByteView vault_key) {
+  corvane::save_new_install(*credential_store_, vault_key);
+  engine_->replace_secrets(corvane::load_or_init_secrets(*credential_store_));
+}
+
+std::optional<std::filesystem::path> EngineHost::start_new_account_vault() {
+  const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
+  if (!secrets->vault_key) throw std::logic_error("start_new_account_vault: no vault key stored");
+  const corvane::SecureBytes& key = *secrets->vault_key;
+  std::optional<std::filesystem::path> set_aside = vault_io_.set_aside_unopenable(key);
+  corvane::Json vault;
+  try {
+    vault = vault_io_.load_vault(key);
+    server::_ensure_vault_shape(vault);
+  } catch (const std::exception&) {
+    vault = corvane::new_empty_document(corvane::unix_seconds(*clock_));
+  }
+  try {
+    engine_->install_vault(std::move(vault));
+  } catch (const corvane::VaultSaveError&) {
+    // The vault is installed in memory; the engine's next change saves it.
+  }
+  return set_aside;
+}
+
+void EngineHost::install_restored_vault(corvane::Json document) {
+  server::_ensure_vault_shape(document);
+  engine_->install_vault(std::move(document), [this] { vault_io_.keep_copy_aside("replaced"); });
 }
 
 void EngineHost::eng_stop_ws_loop() noexcept {

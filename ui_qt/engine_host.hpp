@@ -43,6 +43,28 @@ class EngineHost {
   // leaves the engine without a vault document. Never starts the engine thread.
   void ensure_engine_started();
 
+  // Copies the vault file, still encrypted, to `destination`; false when there is none or the
+  // copy failed.
+  bool export_encrypted_copy(const std::filesystem::path& destination) {
+    return vault_io_.export_encrypted_copy(destination);
+  }
+
+  // Setting up this device. Writes a fresh secrets record holding `vault_key` (new extension
+  // token and signing key, no approved extensions) and makes it the engine's. Raises what the
+  // credential store raises.
+  void store_new_install(corvane::ByteView vault_key);
+
+  // A new account's vault, after store_new_install and before the engine thread starts: a vault
+  // file or backup that the new key cannot open is moved aside first (answered, to tell the
+  // user); then the vault is loaded (a new empty one without a file, or on any load failure),
+  // brought into shape, installed and saved. A failed save is left to the engine's next change.
+  std::optional<std::filesystem::path> start_new_account_vault();
+
+  // A restored vault, after store_new_install: keeps a copy of the vault file it replaces beside
+  // it, then installs `document` in shape and saves it. Raises on failure; when keeping the copy
+  // fails, nothing has changed.
+  void install_restored_vault(corvane::Json document);
+
   // Asks a running engine loop to stop; never fails.
   void eng_stop_ws_loop() noexcept;
 

@@ -86,6 +86,10 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _tabs->addTab(collections_tab_, QStringLiteral("Collections"));
   _tabs->addTab(settings_tab_, QStringLiteral("Settings"));
 
+  transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] {
+    vault_tab_->_reload_vault();
+    collections_tab_->_reload_collections();
+  });
   install_shortcuts();
 
   connect(&notify, &NotifyBridge::event, this, &MainWindow::_enqueue_engine_event);
@@ -107,6 +111,22 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
 
 MainWindow::~MainWindow() {
   _shutdown_engine();
+}
+
+void MainWindow::_export_vault_enc() {
+  _export_encrypted();
+}
+
+void MainWindow::_export_encrypted() {
+  transfer_->_export_encrypted();
+}
+
+bool MainWindow::_import_vault_enc_flow(QWidget* /*parent*/) {
+  return _import_encrypted();
+}
+
+bool MainWindow::_import_encrypted() {
+  return transfer_->_import_encrypted();
 }
 
 QWidget* MainWindow::build_header_bar() {

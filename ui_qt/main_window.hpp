@@ -11,6 +11,7 @@
 #include "ui_qt/engine_event_queue.hpp"
 #include "ui_qt/last_used_map.hpp"
 #include "ui_qt/named_thread.hpp"
+#include "ui_qt/vault_transfer.hpp"
 
 namespace desktop {
 
@@ -39,6 +40,13 @@ class MainWindow : public QMainWindow {
   void _enqueue_engine_event(const corvane::Json& evt);
   void _drain_engine_events();
   void _on_engine_event(const corvane::Json& evt);
+
+  // Moving the vault between devices (the Settings tab's buttons and the first-run choice).
+  void _export_vault_enc();
+  void _export_encrypted();
+  // `parent` is accepted from every caller; the flow's dialogs belong to this window.
+  bool _import_vault_enc_flow(QWidget* parent = nullptr);
+  bool _import_encrypted();
 
   // The second consumer of every engine event (captured logins); empty when none.
   std::function<void(const corvane::Json&)> _capture_evt_handler;
@@ -77,6 +85,7 @@ class MainWindow : public QMainWindow {
   CollectionsTab* collections_tab_ = nullptr;
   SettingsTab* settings_tab_ = nullptr;
   LastUsedMap last_used_;
+  std::unique_ptr<VaultTransfer> transfer_;
   int logo_dx_ = 0;
   int logo_dy_ = 0;
   bool logo_placement_pending_ = false;

@@ -1,15 +1,12 @@
 #pragma once
 
-class QWidget;
-
-namespace server {
-class Engine;
-}
-
 namespace desktop {
 
-// The first-run gate: true when the device is set up (the secrets record holds a vault key).
-// Without a key it explains that set-up is not available in this build and answers false.
-bool _run_onboarding_if_needed(server::Engine& engine, QWidget* parent);
+class EngineHost;
+class MainWindow;
+
+// The first-run gate, before the engine thread starts: true when start-up may go on (the device
+// had a vault key, or one was created or imported), false when the program is to quit.
+bool _run_onboarding_if_needed(EngineHost& host, MainWindow& window);
 
 }  // namespace desktop

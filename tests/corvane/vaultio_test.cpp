@@ -10,6 +10,7 @@
 #include "corvane/file_ops.hpp"
 #include "corvane/vault_document.hpp"
 #include "corvane/vault_format.hpp"
+#include "support/case_name.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"
 #include "support/unprivileged.hpp"
@@ -303,6 +304,97 @@ TEST_F(VaultIOTest, ExportOntoTheVaultFileItselfIsRefused) {
   EXPECT_FALSE(io_.export_encrypted_copy(vault_file()));
   EXPECT_FALSE(io_.export_encrypted_copy(data_));  // a directory: the copy would land on itself
   EXPECT_EQ(read_file(vault_file()), before);
+}
+
+// Which of the vault file and its backup exist, and which key locks each, before a new key
+// looks at them; whether both are then moved aside.
+struct SetAsideCase {
+  std::string name;
+  std::optional<Bytes> vault_key;   // nullopt: no vault file
+  std::optional<Bytes> backup_key;  // nullopt: no backup
+  bool moved;
+};
+
+class SetAsideTest : public VaultIOTest, public testing::WithParamInterface<SetAsideCase> {};
+
+TEST_P(SetAsideTest, MovesOnlyWhatTheKeyOpensNeitherOfByteForByte) {
+  const SetAsideCase& c = GetParam();
+  Json document = document_with_entry("alice");
+  if (c.vault_key) write_image(vault_file(), _wrap_v2(document, *c.vault_key));
+  if (c.backup_key) write_image(bak_file(), _wrap_v2(document, *c.backup_key));
+  const std::optional<Bytes> vault_before =
+      c.vault_key ? std::optional(read_file(vault_file())) : std::nullopt;
+  const std::optional<Bytes> backup_before =
+      c.backup_key ? std::optional(read_file(bak_file())) : std::nullopt;
+  clock_.set_wall(1'700'000'000);
+
+  const std::optional<fs::path> aside = io_.set_aside_unopenable(KEY);
+
+  ASSERT_EQ(aside.has_value(), c.moved);
+  if (!c.moved) {
+    EXPECT_EQ(fs::exists(vault_file()), c.vault_key.has_value());
+    EXPECT_EQ(fs::exists(bak_file()), c.backup_key.has_value());
+    return;
+  }
+  EXPECT_EQ(aside->parent_path(), data_);
+  EXPECT_FALSE(fs::exists(vault_file()));
+  EXPECT_FALSE(fs::exists(bak_file()));
+  if (vault_before) {
+    EXPECT_TRUE(aside->filename().string().starts_with("vault.enc.unopened-"));
+    EXPECT_EQ(read_file(*aside), *vault_before);
+  }
+  if (backup_before) {
+    const fs::path moved_backup =
+        vault_before ? fs::path(aside->string() + ".bak") : *aside;
+    EXPECT_TRUE(moved_backup.filename().string().ends_with(".bak"));
+    EXPECT_EQ(read_file(moved_backup), *backup_before);
+  }
+  // The next save starts a new vault without touching what was moved.
+  Json fresh = new_empty_document(1);
+  io_.save_vault(fresh, KEY);
+  if (vault_before) {
+    EXPECT_EQ(read_file(*aside), *vault_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SetAsideTest,
+    testing::Values(SetAsideCase{"nothing_there", std::nullopt, std::nullopt, false},
+                    SetAsideCase{"vault_of_this_key", KEY, std::nullopt, false},
+                    SetAsideCase{"backup_of_this_key_behind_another_vault", OTHER_KEY, KEY, false},
+                    SetAsideCase{"vault_of_another_key", OTHER_KEY, std::nullopt, true},
+                    SetAsideCase{"vault_and_backup_of_another_key", OTHER_KEY, OTHER_KEY, true},
+                    SetAsideCase{"lone_backup_of_another_key", std::nullopt, OTHER_KEY, true}),
+    test_support::CaseName());
+
+TEST_F(VaultIOTest, SetAsideNeverTakesANameThatIsHeld) {
+  Json document = document_with_entry("alice");
+  clock_.set_wall(1'700'000'000);
+  std::vector<fs::path> asides;
+  for (int round = 0; round < 3; ++round) {
+    write_image(vault_file(), _wrap_v2(document, OTHER_KEY));
+    asides.push_back(io_.set_aside_unopenable(KEY).value());
+  }
+  EXPECT_NE(asides[0], asides[1]);
+  EXPECT_NE(asides[1], asides[2]);
+  EXPECT_TRUE(asides[1].string().ends_with("-2"));
+  for (const fs::path& aside : asides) EXPECT_TRUE(fs::exists(aside));
+}
+
+TEST_F(VaultIOTest, KeptCopySurvivesLaterSaves) {
+  EXPECT_EQ(io_.keep_copy_aside("replaced"), std::nullopt);
+  Json document = document_with_entry("alice");
+  io_.save_vault(document, OTHER_KEY);
+  const Bytes before = read_file(vault_file());
+
+  const fs::path copy = io_.keep_copy_aside("replaced").value();
+  EXPECT_TRUE(copy.filename().string().starts_with("vault.enc.replaced-"));
+  for (const std::string user : {"bob", "carol"}) {
+    Json next = document_with_entry(user);
+    io_.save_vault(next, KEY);
+  }
+  EXPECT_EQ(read_file(copy), before);
+  EXPECT_EQ(_unwrap_any(read_file(copy), OTHER_KEY)["entries"][0]["username"], "alice");
 }
 
 TEST_F(VaultIOTest, LegacyVaultInWorkingDirectoryIsCopiedIn) {

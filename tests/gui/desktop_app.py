@@ -39,6 +39,19 @@ def find(node, predicate):
     return None
 
 
+def find_all(node, predicate):
+    """Every node under `node` (itself included) for which predicate holds, in tree order."""
+    found = []
+    try:
+        if predicate(node):
+            found.append(node)
+        for i in range(node.childCount):
+            found += find_all(node.getChildAtIndex(i), predicate)
+    except Exception:  # a node that went away while the tree was read
+        pass
+    return found
+
+
 def by(role, name=None):
     return lambda node: node.getRoleName() == role and (name is None or node.name == name)
 
@@ -70,12 +83,16 @@ class DesktopApp:
         return wait_for(lambda: find(self.app, predicate), timeout)
 
     def press(self, button):
-        actions = button.queryAction()
+        self.act(button, "Press")
+
+    def act(self, node, action):
+        """Performs the named action ("Press", "Toggle", ...) as a screen reader would."""
+        actions = node.queryAction()
         for i in range(actions.nActions):
-            if actions.getName(i) == "Press":
+            if actions.getName(i) == action:
                 actions.doAction(i)
                 return
-        raise AssertionError(f"{button.name} has no Press action")
+        raise AssertionError(f"{node.name} has no {action} action")
 
     def wait(self, timeout=PATIENCE):
         return self.process.wait(timeout=timeout)

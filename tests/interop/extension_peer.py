@@ -18,7 +18,8 @@ import threading
 import time
 
 import websockets
-from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+
+from vault_crypto import decrypt_vault
 
 EXTENSION_ID = "abcdefghijklmnopabcdefghijklmnop"
 EXTENSION_ORIGIN = f"chrome-extension://{EXTENSION_ID}"
@@ -171,10 +172,7 @@ class EngineProcess:
     def vault_file(self, key=b"\x42" * 32):
         """The vault as saved on disk, decrypted here with Python's cryptography."""
         with open(os.path.join(self.dir.name, "vault.enc"), "rb") as f:
-            image = f.read()
-        (header_length,) = struct.unpack(">H", image[6:8])
-        sealed = image[8 + header_length:]
-        return json.loads(AESGCM(key).decrypt(sealed[:12], sealed[12:], image[:6]))
+            return json.loads(decrypt_vault(f.read(), key))
 
     def url(self):
         return f"ws://127.0.0.1:{self.port}"

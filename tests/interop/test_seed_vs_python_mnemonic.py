@@ -10,9 +10,9 @@ import subprocess
 import sys
 import unittest
 
-from cryptography.hazmat.primitives import hashes
-from cryptography.hazmat.primitives.kdf.hkdf import HKDF
 from mnemonic import Mnemonic
+
+from vault_crypto import vault_key_from_seed
 
 CLI = os.environ["SEED_CLI"]
 M = Mnemonic("english")
@@ -22,11 +22,6 @@ def ask(requests):
     lines = "".join(f"{command} {argument.hex()}\n" for command, argument in requests)
     out = subprocess.run([CLI], input=lines.encode(), capture_output=True, check=True).stdout.decode()
     return out.split("\n")[: len(requests)]
-
-
-def vault_key(seed):
-    return HKDF(algorithm=hashes.SHA256(), length=32, salt=b"quorbel-r4x",
-                info=b"vault-key-derivation").derive(seed)
 
 
 class SeedInterop(unittest.TestCase):
@@ -53,7 +48,7 @@ class SeedInterop(unittest.TestCase):
             with self.subTest(text=text):
                 expected = Mnemonic.to_seed(text, "")
                 self.assertEqual(bytes.fromhex(seed), expected)
-                self.assertEqual(bytes.fromhex(key), vault_key(expected))
+                self.assertEqual(bytes.fromhex(key), vault_key_from_seed(expected))
 
     def test_check_agrees_on_valid_and_invalid_phrases(self):
         words = M.wordlist

@@ -1,0 +1,233 @@
+#include "ui_qt/vault_transfer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QPlainTextEdit>
+
+#include "corvane/file_ops.hpp"
+#include "corvane/seed.hpp"
+#include "corvane/vault_document.hpp"
+#include "corvane/vault_format.hpp"
+#include "desktop_harness.hpp"
+#include "restore_steps.hpp"
+#include "support/case_name.hpp"
+#include "support/phrases.hpp"
+#include "ui_qt/seed_dialog.hpp"
+#include "ui_qt/toast_manager.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvane::Json;
+using desktop::MainWindow;
+using test_support::answer_box;
+using test_support::BoxSeen;
+using test_support::cancel_file_choice;
+using test_support::choose_file;
+using test_support::click;
+using test_support::type_phrase;
+using test_support::ModalAnswers;
+
+const std::string& PHRASE = test_support::PHRASE_12;
+const std::string& OTHER_PHRASE = test_support::OTHER_PHRASE_12;
+
+// Every file of a folder with its bytes, to show that a refused restore changed nothing.
+std::map<std::string, corvane::Bytes> folder_contents(const fs::path& folder) {
+  std::map<std::string, corvane::Bytes> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    contents[entry.path().filename().string()] = corvane::read_file(entry.path());
+  }
+  return contents;
+}
+
+class VaultTransferTest : public testing::Test {
+ protected:
+  VaultTransferTest() {
+    test_support::clear_ui_settings();
+    Json here = corvane::new_empty_document(1);
+    corvane::upsert_entry(here, "here.example", "local", "local-secret");
+    harness.host->install_restored_vault(here);  // this device's own vault on disk
+    corvane::Json exported = corvane::new_empty_document(2);
+    corvane::upsert_entry(exported, "example.com", "ann", "first-secret");
+    corvane::upsert_entry(exported, "example.org", "bob", "second-secret");
+    backup_file = elsewhere.path() / "backup.enc";
+    corvane::write_file_synced(backup_file,
+                               corvane::_wrap_v2(exported, corvane::mnemonic_to_vault_key(PHRASE)),
+                               0600);
+    not_a_vault = elsewhere.path() / "notes.enc";
+    const std::string text = "just some notes";
+    corvane::write_file_synced(not_a_vault, corvane::Bytes(text.begin(), text.end()), 0600);
+  }
+
+  fs::path vault_file() const { return harness.directory.path() / "vault.enc"; }
+
+  QStringList toast_texts() {
+    QStringList texts;
+    for (const desktop::Toast* toast : window.toasts().toasts()) texts << toast->message();
+    return texts;
+  }
+
+  test_support::DesktopHarness harness;
+  test_support::TempDir elsewhere;
+  fs::path backup_file;
+  fs::path not_a_vault;
+  MainWindow window{*harness.host, harness.notify};
+};
+
+TEST_F(VaultTransferTest, RestoreInstallsTheKeyAndTheVaultAndKeepsTheReplacedFile) {
+  const corvane::Bytes replaced = corvane::read_file(vault_file());
+  bool restored = false;
+  {
+    ModalAnswers answers({click("Yes"), choose_file(backup_file),
+                          type_phrase("legal winner  thank year\nwave sausage worth useful\n"
+                                      "legal winner thank yellow")});
+    restored = window._import_vault_enc_flow(&window);
+  }
+  ASSERT_TRUE(restored);
+
+  const corvane::SecureBytes key = corvane::mnemonic_to_vault_key(PHRASE);
+  const corvane::Secrets stored = corvane::load_or_init_secrets(*harness.store);
+  EXPECT_EQ(stored.vault_key, key);
+  EXPECT_TRUE(stored.pair_allowlist.empty());
+  EXPECT_EQ(harness.engine().secrets()->vault_key, key);
+
+  const Json on_disk = corvane::_unwrap_any(corvane::read_file(vault_file()), key);
+  ASSERT_EQ(on_disk["entries"].size(), 2u);
+  EXPECT_EQ(on_disk["entries"][0]["username"], "ann");
+  EXPECT_EQ(on_disk["entries"][1]["password"], "second-secret");
+  harness.engine().read_vault([&](const Json* live) {
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ((*live)["entries"], on_disk["entries"]);
+  });
+
+  int kept = 0;
+  for (const auto& entry : fs::directory_iterator(harness.directory.path())) {
+    if (!entry.path().filename().string().starts_with("vault.enc.replaced-")) continue;
+    ++kept;
+    EXPECT_EQ(corvane::read_file(entry.path()), replaced);
+  }
+  EXPECT_EQ(kept, 1);
+  EXPECT_TRUE(toast_texts().contains("Vault imported on this device."));
+}
+
+// A restore stopped or refused at each step: what the user is told, and that neither the
+// secrets record nor the data folder changed.
+struct RefusalCase {
+  std::string name;
+  // Given the exported vault, a file that is no vault, and where to record the message box.
+  std::function<std::deque<ModalAnswers::Step>(const fs::path&, const fs::path&, BoxSeen&)> steps;
+  QString message = {};  // empty: stopped without a message
+  bool store_fails = false;
+};
+
+class RestoreRefusalTest : public VaultTransferTest,
+                           public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RestoreRefusalTest, ChangesNothing) {
+  const RefusalCase& c = GetParam();
+  const auto record_before = harness.store->items;
+  const auto folder_before = folder_contents(harness.directory.path());
+  harness.store->fail_writes = c.store_fails;
+  BoxSeen seen;
+  bool restored = true;
+  {
+    ModalAnswers answers(c.steps(backup_file, not_a_vault, seen));
+    restored = window._import_encrypted();
+  }
+  EXPECT_FALSE(restored);
+  EXPECT_EQ(seen.text, c.message);
+  if (!c.message.isEmpty()) {
+    EXPECT_EQ(seen.title, "Talvane");
+  }
+  EXPECT_EQ(harness.store->items, record_before);
+  EXPECT_EQ(folder_contents(harness.directory.path()), folder_before);
+  EXPECT_EQ(harness.engine().secrets()->vault_key, test_support::DesktopHarness::VAULT_KEY);
+}
+
+using Steps = std::deque<ModalAnswers::Step>;
+const QString NOT_UNLOCKED = QStringLiteral("Backup password does not unlock this file.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreRefusalTest,
+    testing::Values(
+        RefusalCase{"question_declined",
+                    [](const fs::path&, const fs::path&, BoxSeen&) { return Steps{click("No")}; }},
+        RefusalCase{"file_choice_cancelled",
+                    [](const fs::path&, const fs::path&, BoxSeen&) {
+                      return Steps{click("Yes"), cancel_file_choice()};
+                    }},
+        RefusalCase{"phrase_dialog_cancelled",
+                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
+                       BoxSeen& seen) {
+                      return Steps{click("Yes"), choose_file(backup), click("Cancel"),
+                                   answer_box(seen)};
+                    },
+                    "Backup/add-device password is required."},
+        RefusalCase{"valid_phrase_of_another_vault",
+                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
+                       BoxSeen& seen) {
+                      return Steps{click("Yes"), choose_file(backup),
+                                   type_phrase(QString::fromStdString(OTHER_PHRASE)),
+                                   answer_box(seen)};
+                    },
+                    NOT_UNLOCKED},
+        RefusalCase{"file_that_is_not_a_vault",
+                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
+                       BoxSeen& seen) {
+                      return Steps{click("Yes"), choose_file(notes),
+                                   type_phrase(QString::fromStdString(PHRASE)), answer_box(seen)};
+                    },
+                    NOT_UNLOCKED},
+        RefusalCase{"secrets_cannot_be_written",
+                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
+                       BoxSeen& seen) {
+                      return Steps{click("Yes"), choose_file(backup),
+                                   type_phrase(QString::fromStdString(PHRASE)), answer_box(seen)};
+                    },
+                    "Failed saving local secrets:\nmacOS Keychain access failed (write).", true}),
+    test_support::CaseName());
+
+// Export names: ".enc" is added unless the name already ends in it, in any letter case.
+struct ExportCase {
+  std::string name;
+  std::string chosen;
+  std::string written;
+};
+
+class ExportTest : public VaultTransferTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, CopiesTheVaultFileUnderTheChosenName) {
+  const fs::path chosen = elsewhere.path() / GetParam().chosen;
+  {
+    ModalAnswers answers({[&](QWidget& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(files->windowTitle(), "Export encrypted copy");
+      EXPECT_EQ(files->selectedNameFilter(), "Encrypted vault (*.enc)");
+      choose_file(chosen).act(dialog);
+    }});
+    window._export_vault_enc();
+  }
+  EXPECT_EQ(corvane::read_file(elsewhere.path() / GetParam().written),
+            corvane::read_file(vault_file()));
+  EXPECT_TRUE(toast_texts().contains("Exported encrypted vault."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExportTest,
+                         testing::Values(ExportCase{"no_extension", "mine", "mine.enc"},
+                                         ExportCase{"upper_case_enc", "copy.ENC", "copy.ENC"},
+                                         ExportCase{"other_extension", "copy.txt", "copy.txt.enc"}),
+                         test_support::CaseName());
+
+TEST_F(VaultTransferTest, ExportWithoutAVaultFileSaysItFailed) {
+  fs::remove(vault_file());
+  {
+    ModalAnswers answers({choose_file(elsewhere.path() / "copy")});
+    window._export_encrypted();
+  }
+  EXPECT_TRUE(toast_texts().contains("Export failed:"));  // no reason: the copy only said no
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "copy.enc"));
+}
+
+}  // namespace
