@@ -1,6 +1,7 @@
 #include "corvane/vault_document.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "corvane/crypto.hpp"
 #include "corvane/unicode_text.hpp"
@@ -145,10 +146,17 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
 }
 
 Json* find_entry(Json& vault, const std::string& domain) {
+  return const_cast<Json*>(find_entry(std::as_const(vault), domain));
+}
+
+const Json* find_entry(const Json& vault, const std::string& domain) {
   const auto it = vault.find("entries");
   if (it == vault.end() || !it->is_array()) return nullptr;
   const std::string d = to_lower(trim(domain));
-  return first_entry_where(*it, [&](const Json& e) { return domain_is(e, d); });
+  for (const Json& entry : *it) {
+    if (domain_is(entry, d)) return &entry;
+  }
+  return nullptr;
 }
 
 bool migrate_swapped_fields(Json& vault) {

@@ -29,6 +29,7 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
 // The first entry whose stored domain, lower-cased, equals `domain` trimmed and lower-cased; no
 // reduction to the registrable domain. Points into the document; nullptr when there is none.
 Json* find_entry(Json& vault, const std::string& domain);
+const Json* find_entry(const Json& vault, const std::string& domain);
 
 // Repairs entries stored with shifted fields; true when at least one entry changed.
 bool migrate_swapped_fields(Json& vault);

@@ -3,24 +3,42 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTimer>
+
+#include "corvane/secure_bytes.hpp"
 
 namespace desktop {
 namespace {
 
 QByteArray fingerprint(const QString& text) {
-  return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+  QByteArray utf8 = text.toUtf8();
+  QByteArray digest = QCryptographicHash::hash(utf8, QCryptographicHash::Sha256);
+  corvane::wipe_string(utf8);
+  return digest;
 }
 
 }  // namespace
 
-void copy_then_clear_later(const QString& text, int clear_after_ms) {
+QPointer<QTimer> copy_then_clear_later(const QString& text, int clear_after_ms) {
   QClipboard* clipboard = QGuiApplication::clipboard();
-  clipboard->setText(text);
+  auto* data = new QMimeData;
+  data->setText(text);
+  data->setData(PASSWORD_MANAGER_HINT_MIME, PASSWORD_MANAGER_HINT_SECRET);
+  clipboard->setMimeData(data);
+
+  // Parented to the clipboard, which lives as long as the application, so that closing the
+  // window that asked for the copy does not cancel the clearing.
+  auto* timer = new QTimer(clipboard);
+  timer->setSingleShot(true);
   // Only a fingerprint waits for the timer, so the copied secret is not kept in this process.
-  QTimer::singleShot(clear_after_ms, clipboard, [clipboard, copied = fingerprint(text)] {
-    if (fingerprint(clipboard->text()) == copied) clipboard->clear();
-  });
+  QObject::connect(timer, &QTimer::timeout, clipboard,
+                   [clipboard, timer, copied = fingerprint(text)] {
+                     if (fingerprint(clipboard->text()) == copied) clipboard->clear();
+                     timer->deleteLater();
+                   });
+  timer->start(clear_after_ms);
+  return timer;
 }
 
 }  // namespace desktop

@@ -1,11 +1,24 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+
+class QTimer;
 
 namespace desktop {
 
-// Puts `text` on the system clipboard and takes it off again after `clear_after_ms`, unless
-// something else has been copied meanwhile. The clearing does not depend on the caller living.
-void copy_then_clear_later(const QString& text, int clear_after_ms);
+// The MIME type and value by which clipboard managers recognise a password and keep it out of
+// their history.
+inline constexpr char PASSWORD_MANAGER_HINT_MIME[] = "x-kde-passwordManagerHint";
+inline constexpr char PASSWORD_MANAGER_HINT_SECRET[] = "secret";
+
+// Puts `text` on the system clipboard, marked as a secret, and takes it off again after
+// `clear_after_ms` if the clipboard still holds exactly that text; anything copied meanwhile is
+// left alone. The clearing does not depend on the caller living. Every secret Talvane copies goes
+// through here.
+//
+// Returns the pending clearing, a single-shot timer owned by the clipboard that is gone once it
+// has run; callers have no need for it beyond watching it.
+QPointer<QTimer> copy_then_clear_later(const QString& text, int clear_after_ms);
 
 }  // namespace desktop

@@ -25,6 +25,7 @@ void release_freed_memory() {
 EngineHost::EngineHost(EngineHostOptions options)
     : credential_store_(std::move(options.credential_store)),
       clock_(std::move(options.clock)),
+      process_starter_(std::move(options.process_starter)),
       vault_io_(std::move(options.files), *clock_, std::move(options.legacy_sources)) {
   engine_ = std::make_unique<server::Engine>(server::EngineConfig{
       .credential_store = *credential_store_,
@@ -32,7 +33,7 @@ EngineHost::EngineHost(EngineHostOptions options)
       .vault_io = vault_io_,
       .port = options.port,
       .env = std::move(options.env),
-      .process_starter = std::move(options.process_starter),
+      .process_starter = process_starter_,
   });
 }
 
@@ -104,6 +105,10 @@ std::optional<std::filesystem::path> EngineHost::start_new_account_vault() {
 void EngineHost::install_restored_vault(corvane::Json document) {
   server::_ensure_vault_shape(document);
   engine_->install_vault(std::move(document), [this] { vault_io_.keep_copy_aside("replaced"); });
+}
+
+void EngineHost::factory_reset() {
+  corvane::factory_reset(*credential_store_);
 }
 
 void EngineHost::eng_stop_ws_loop() noexcept {

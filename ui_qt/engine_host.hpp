@@ -31,6 +31,8 @@ class EngineHost {
   static std::unique_ptr<EngineHost> for_this_system(const std::filesystem::path& program_path);
 
   server::Engine& engine() { return *engine_; }
+  // How this host starts programs (the browser); the engine's launcher uses the same.
+  const corvane::ProcessStarter& process_starter() const { return process_starter_; }
 
   // Starts reading the vault file with the stored key on a worker thread, so that decrypting and
   // parsing it overlap with building the window; ensure_engine_started takes the result. Call
@@ -65,12 +67,16 @@ class EngineHost {
   // fails, nothing has changed.
   void install_restored_vault(corvane::Json document);
 
+  // Deletes this device's secrets record (the vault file stays); never fails.
+  void factory_reset();
+
   // Asks a running engine loop to stop; never fails.
   void eng_stop_ws_loop() noexcept;
 
  private:
   std::unique_ptr<corvane::CredentialStore> credential_store_;
   std::unique_ptr<corvane::Clock> clock_;
+  corvane::ProcessStarter process_starter_;
   corvane::VaultIO vault_io_;
   std::unique_ptr<server::Engine> engine_;
   std::future<corvane::Json> prefetched_vault_;

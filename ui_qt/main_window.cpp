@@ -2,8 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTabBar>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "server/engine.hpp"
+#include "ui_qt/app_font.hpp"
 #include "ui_qt/collections_tab.hpp"
 #include "ui_qt/engine_event_reaction.hpp"
 #include "ui_qt/engine_host.hpp"
@@ -27,13 +29,7 @@
 namespace desktop {
 namespace {
 
-constexpr int DEFAULT_FONT_SIZE = 12;
-
-void apply_app_font_size(int size) {
-  QFont font = QApplication::font();
-  font.setPointSize(size);
-  QApplication::setFont(font);
-}
+constexpr int REFLOW_AGAIN_MS = 80;
 
 }  // namespace
 
@@ -41,6 +37,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
     : host_(host),
       _settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI")),
       last_used_(_settings),
+      autostart_(this_system_autostart()),
       events_(this, [this](const corvane::Json& evt) { route_engine_event(evt); }) {
   setWindowTitle(QStringLiteral("Talvane"));
   setWindowIcon(_app_icon());
@@ -58,7 +55,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
     QMessageBox::critical(this, QStringLiteral("Talvane"), QString::fromStdString(message));
   });
 
-  apply_app_font_size(_settings.value("font_size", DEFAULT_FONT_SIZE).toInt());
+  _apply_app_font(_settings.value("font_size", DEFAULT_FONT_SIZE).toInt());
 
   setMenuWidget(build_header_bar());
 
@@ -79,13 +76,24 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _toasts = new ToastManager(this);
   _toasts->setGeometry(rect());
 
-  vault_tab_ = new VaultTab(_tabs);
+  vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, last_used_, _tabs);
   collections_tab_ = new CollectionsTab(_tabs);
-  settings_tab_ = new SettingsTab(host_.engine(), *_toasts, _tabs);
+  settings_tab_ = new SettingsTab(
+      host_, *_toasts, _settings, autostart_,
+      SettingsActions{
+          .adjust_font = [this](int delta) { _adjust_font(delta); },
+          .export_vault = [this] { _export_vault_enc(); },
+          .import_vault = [this] { _import_vault_enc_flow(this); },
+          .clear_capture_dedupe = [this] { host_.engine().clear_capture_reviews(); },
+      },
+      _tabs);
   _tabs->addTab(vault_tab_, QStringLiteral("Vault"));
   _tabs->addTab(collections_tab_, QStringLiteral("Collections"));
   _tabs->addTab(settings_tab_, QStringLiteral("Settings"));
 
+  vault_tab_->reload_collections = [this] { collections_tab_->_reload_collections(); };
+  site_opener_ = std::make_unique<SiteOpener>(host_.engine(), host_.process_starter(),
+                                               open_with_desktop_services);
   transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] {
     vault_tab_->_reload_vault();
     collections_tab_->_reload_collections();
@@ -111,6 +119,30 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
 
 MainWindow::~MainWindow() {
   _shutdown_engine();
+}
+
+void MainWindow::_adjust_font(int delta) {
+  const int current = QApplication::font().pointSize();
+  _apply_app_font(std::clamp((current > 0 ? current : DEFAULT_FONT_SIZE) + delta, MIN_FONT_SIZE,
+                             MAX_FONT_SIZE));
+}
+
+void MainWindow::_apply_app_font(int size) {
+  _settings.setValue("font_size", size);
+  _settings.sync();
+  QFont font = QApplication::font();
+  font.setPointSize(size);
+  QApplication::setFont(font);
+  setStyleSheet(window_style_sheet(size));
+  if (settings_tab_ == nullptr) return;  // at construction, before the tabs exist
+  settings_tab_->show_font_size(size);
+  QTimer::singleShot(0, settings_tab_, &SettingsTab::_reflow_settings_wrap_labels);
+  QTimer::singleShot(REFLOW_AGAIN_MS, settings_tab_, &SettingsTab::_reflow_settings_wrap_labels);
+  vault_tab_->view().header()->setFont(font);
+}
+
+void MainWindow::_reload_vault() {
+  vault_tab_->_reload_vault();
 }
 
 void MainWindow::_export_vault_enc() {
@@ -150,6 +182,9 @@ void MainWindow::install_shortcuts() {
   auto* copy_blob = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
   copy_blob->setContext(Qt::WindowShortcut);
   connect(copy_blob, &QShortcut::activated, settings_tab_, &SettingsTab::_copy_pairing_blob);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, vault_tab_, &VaultTab::_clear_modes);
 }
 
 void MainWindow::apply_status_dot(const QString& colour, const QString& tooltip) {
@@ -218,10 +253,7 @@ void MainWindow::_on_engine_event(const corvane::Json& evt) {
     if (reaction.toast) {
       _toasts->push(reaction.toast->text, reaction.toast->kind, reaction.toast->ms);
     }
-    if (reaction.used_domain) {
-      last_used_.mark_used(*reaction.used_domain,
-                           static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    }
+    if (reaction.used_domain) vault_tab_->_touch_used(*reaction.used_domain);
     if (reaction.reload_vault) vault_tab_->_reload_vault();
     if (reaction.reload_collections) collections_tab_->_reload_collections();
   } catch (...) {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "ui_qt/autostart.hpp"
 #include "ui_qt/background_runner.hpp"
 #include "ui_qt/engine_event_queue.hpp"
 #include "ui_qt/last_used_map.hpp"
 #include "ui_qt/named_thread.hpp"
+#include "ui_qt/site_opener.hpp"
 #include "ui_qt/vault_transfer.hpp"
 
 namespace desktop {
@@ -41,6 +43,13 @@ class MainWindow : public QMainWindow {
   void _drain_engine_events();
   void _on_engine_event(const corvane::Json& evt);
 
+  // The application font: applied at construction from the stored size, and on every change.
+  void _adjust_font(int delta);
+  void _apply_app_font(int size);
+
+  // The Vault list, refilled from the engine's vault.
+  void _reload_vault();
+
   // Moving the vault between devices (the Settings tab's buttons and the first-run choice).
   void _export_vault_enc();
   void _export_encrypted();
@@ -57,6 +66,9 @@ class MainWindow : public QMainWindow {
   LogoOverlay& logo_overlay() { return *_logo_overlay; }
   QSettings& settings() { return _settings; }
   LastUsedMap& last_used() { return last_used_; }
+  VaultTab& vault_tab() { return *vault_tab_; }
+  SettingsTab& settings_tab() { return *settings_tab_; }
+  const SiteOpener& site_opener() const { return *site_opener_; }
   // Whether the engine thread is still running (after an unsuccessful bounded join, too).
   bool engine_thread_alive() const;
 
@@ -86,6 +98,8 @@ class MainWindow : public QMainWindow {
   SettingsTab* settings_tab_ = nullptr;
   LastUsedMap last_used_;
   std::unique_ptr<VaultTransfer> transfer_;
+  std::unique_ptr<SiteOpener> site_opener_;
+  Autostart autostart_;
   int logo_dx_ = 0;
   int logo_dy_ = 0;
   bool logo_placement_pending_ = false;

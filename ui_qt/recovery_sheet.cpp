@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
 #include "ui_qt/secret_text.hpp"
@@ -63,8 +64,10 @@ QString recovery_sheet_html(const QStringList& words) {
 void print_recovery_sheet(const QStringList& words, QPrinter& printer) {
   QString html = recovery_sheet_html(words);
   QTextDocument document;
-  // Laid out on the printer's page in points, not on a screen-sized page scaled up.
-  document.setPageSize(printer.pageRect(QPrinter::Point).size());
+  // Laid out at the printer's own resolution on its page, so that point sizes mean the same on
+  // paper whatever the screen's resolution and the window's font.
+  document.documentLayout()->setPaintDevice(&printer);
+  document.setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
   document.setHtml(html);
   wipe_qstring(html);
   document.print(&printer);

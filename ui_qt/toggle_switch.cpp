@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui_qt/toggle_switch_accessible.hpp"
+
 namespace desktop {
 namespace {
 
@@ -14,6 +16,7 @@ constexpr int INNER_MARGIN = 3;
 
 ToggleSwitch::ToggleSwitch(QWidget* parent, int width, int height)
     : QAbstractButton(parent), animation_(this, "offset", this) {
+  install_toggle_switch_accessibility();
   setCheckable(true);
   setFixedSize(width, height);
   setCursor(Qt::PointingHandCursor);

@@ -56,6 +56,27 @@ def by(role, name=None):
     return lambda node: node.getRoleName() == role and (name is None or node.name == name)
 
 
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def enabled(node):
+    return node.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def shown(role, name=None):
+    return lambda node: by(role, name)(node) and showing(node)
+
+
+def gone(node):
+    """True once `node` is no longer on screen, or no longer exists at all."""
+    try:
+        state = node.getState()
+    except Exception:  # the window was destroyed while asked
+        return True
+    return state.contains(pyatspi.STATE_DEFUNCT) or not state.contains(pyatspi.STATE_SHOWING)
+
+
 class DesktopApp:
     """One running talvane process and its node in the accessibility tree. The program runs as a
     copy alone in a folder of its own, so that it can find nothing of the build beside it, unless
@@ -93,6 +114,14 @@ class DesktopApp:
                 actions.doAction(i)
                 return
         raise AssertionError(f"{node.name} has no {action} action")
+
+    def click(self, node):
+        """A left click in the middle of `node` on screen, as the pointer makes it. A view's row
+        offers no accessible action that the view takes for a click (a tree view's rows offer
+        only Toggle, which expands), so the click comes from the X server's test extension."""
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        pyatspi.Registry.generateMouseEvent(extents.x + extents.width // 2,
+                                            extents.y + extents.height // 2, "b1c")
 
     def wait(self, timeout=PATIENCE):
         return self.process.wait(timeout=timeout)

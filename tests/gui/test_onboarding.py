@@ -10,10 +10,9 @@ import tempfile
 import time
 import unittest
 
-import pyatspi
 from mnemonic import Mnemonic
 
-from desktop_app import DesktopApp, by, find, find_all, wait_for
+from desktop_app import DesktopApp, by, enabled, find, find_all, gone, shown, wait_for
 from vault_crypto import decrypt_vault, vault_key
 
 VAULT_FILE_CLI = os.environ["VAULT_FILE_CLI"]
@@ -48,25 +47,12 @@ def files_under(folder):
             for root, _, names in os.walk(folder) for name in names}
 
 
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
-def enabled(node):
-    return node.getState().contains(pyatspi.STATE_ENABLED)
 
 
-def gone(node):
-    """True once `node` is no longer on screen, or no longer exists at all."""
-    try:
-        state = node.getState()
-    except Exception:  # the window was destroyed while asked
-        return True
-    return state.contains(pyatspi.STATE_DEFUNCT) or not state.contains(pyatspi.STATE_SHOWING)
 
 
-def shown(role, name):
-    return lambda node: by(role, name)(node) and showing(node)
 
 
 def local_stamp():

@@ -13,6 +13,7 @@
 #include "ui_qt/engine_host.hpp"
 #include "ui_qt/main_window.hpp"
 #include "ui_qt/notify_bridge.hpp"
+#include "ui_qt/toast_manager.hpp"
 
 namespace test_support {
 
@@ -27,6 +28,13 @@ inline bool process_events_until(const std::function<bool()>& done, int limit_ms
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+// The messages of the toasts the window shows now, oldest first.
+inline QStringList toast_messages(desktop::MainWindow& window) {
+  QStringList messages;
+  for (const desktop::Toast* toast : window.toasts().toasts()) messages << toast->message();
+  return messages;
 }
 
 // Wipes the UI settings store so that each test starts from defaults.
@@ -53,12 +61,17 @@ struct DesktopHarness {
         .legacy_sources = {},
         .port = 0,
         .env = [](const std::string&) { return std::optional<std::string>(); },
-        .process_starter = [](const std::vector<std::string>&) {},
+        .process_starter = [started = started](const std::vector<std::string>& arguments) {
+          started->push_back(arguments);
+        },
     });
   }
 
   server::Engine& engine() { return host->engine(); }
 
+  // Every command line the host was asked to start (the browser), in order; nothing is run.
+  std::shared_ptr<std::vector<std::vector<std::string>>> started =
+      std::make_shared<std::vector<std::vector<std::string>>>();
   TempDir directory;
   MemoryCredentialStore* store = nullptr;
   std::unique_ptr<desktop::EngineHost> host;

@@ -62,11 +62,7 @@ class VaultTransferTest : public testing::Test {
 
   fs::path vault_file() const { return harness.directory.path() / "vault.enc"; }
 
-  QStringList toast_texts() {
-    QStringList texts;
-    for (const desktop::Toast* toast : window.toasts().toasts()) texts << toast->message();
-    return texts;
-  }
+  QStringList toast_texts() { return test_support::toast_messages(window); }
 
   test_support::DesktopHarness harness;
   test_support::TempDir elsewhere;

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "modal_answers.hpp"
+#include "support/case_name.hpp"
+#include "ui_qt/add_site_dialog.hpp"
+#include "ui_qt/edit_entry_dialog.hpp"
+#include "ui_qt/reveal_credentials_dialog.hpp"
+#include "ui_qt/toast_manager.hpp"
+
+namespace {
+
+using desktop::AddSiteDialog;
+using desktop::EditEntryDialog;
+using desktop::RevealCredentialsDialog;
+using desktop::ToastManager;
+using test_support::BoxSeen;
+using test_support::ModalAnswers;
+
+const QString PASSWORD = QStringLiteral(" correct horse battery staple ");
+
+std::string_view view(const corvane::SecureString& secret) {
+  return {secret.data(), secret.size()};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The edit dialog
+
+std::unique_ptr<EditEntryDialog> open_edit(const QString& display_name = QStringLiteral("Mail")) {
+  auto dialog = std::make_unique<EditEntryDialog>(QStringLiteral(" example.com "), display_name,
+                                                  QStringLiteral("alice"), PASSWORD);
+  dialog->show();
+  return dialog;
+}
+
+TEST(EditEntryDialog, ShowsTheLoginWithTheCurrentPasswordReadOnly) {
+  const auto dialog = open_edit();
+  EXPECT_EQ(dialog->windowTitle(), "Edit credentials");
+  EXPECT_TRUE(dialog->isModal());
+  bool domain_shown = false;
+  for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+    domain_shown = domain_shown || label->text() == "Domain: example.com";
+  }
+  EXPECT_TRUE(domain_shown);
+  EXPECT_EQ(dialog->display_name_field().text(), "Mail");
+  EXPECT_EQ(dialog->username_field().text(), "alice");
+  EXPECT_EQ(dialog->current_password_field().text(), PASSWORD);
+  EXPECT_TRUE(dialog->current_password_field().isReadOnly());
+  EXPECT_EQ(dialog->current_password_field().echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(dialog->current_password_field().contextMenuPolicy(), Qt::NoContextMenu);
+  EXPECT_EQ(dialog->new_password_field().placeholderText(), "New password");
+  EXPECT_EQ(dialog->repeat_password_field().placeholderText(), "Repeat new password");
+  EXPECT_EQ(dialog->new_password_field().echoMode(), QLineEdit::Normal);
+
+  EXPECT_EQ(open_edit(QString())->display_name_field().text(), "example.com");
+}
+
+// What Save does with the two new-password fields.
+struct SaveCase {
+  std::string name;
+  QString typed;
+  QString repeated;
+  bool accepted;
+};
+
+class EditSaveTest : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(EditSaveTest, AcceptsOnlyMatchingOrBothEmpty) {
+  const SaveCase& c = GetParam();
+  const auto dialog = open_edit();
+  dialog->display_name_field().setText(QStringLiteral("  Work mail "));
+  dialog->username_field().setText(QStringLiteral(" alice@example.com  "));
+  dialog->new_password_field().setText(c.typed);
+  dialog->repeat_password_field().setText(c.repeated);
+  BoxSeen seen;
+  {
+    std::deque<ModalAnswers::Step> steps;
+    if (!c.accepted) steps.push_back(test_support::answer_box(seen));
+    ModalAnswers answers(std::move(steps));
+    test_support::button_named(*dialog, "Save")->click();
+  }
+
+  if (!c.accepted) {
+    EXPECT_EQ(seen.title, "Talvane");
+    EXPECT_EQ(seen.text, "New passwords do not match.");
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->new_password_field().text(), c.typed);
+    EXPECT_EQ(dialog->repeat_password_field().text(), c.repeated);
+    EXPECT_EQ(dialog->current_password_field().text(), PASSWORD);
+    return;
+  }
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  const EditEntryDialog::Values values = dialog->new_values();
+  EXPECT_EQ(values.display_name, "Work mail");
+  EXPECT_EQ(values.username, "alice@example.com");
+  EXPECT_EQ(view(values.new_password), c.typed.toStdString());
+  EXPECT_TRUE(dialog->current_password_field().text().isEmpty());
+  EXPECT_TRUE(dialog->new_password_field().text().isEmpty());
+  EXPECT_TRUE(dialog->repeat_password_field().text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditSaveTest,
+    testing::Values(SaveCase{"both_empty_keeps_the_saved_password", "", "", true},
+                    SaveCase{"matching_as_typed_with_blanks", " n3w pass ", " n3w pass ", true},
+                    SaveCase{"only_the_new_one", "n3w pass", "", false},
+                    SaveCase{"only_the_repeat", "", "n3w pass", false},
+                    SaveCase{"differing_by_a_blank", "n3w pass", "n3w pass ", false}),
+    test_support::CaseName());
+
+TEST(EditEntryDialog, AnEmptiedDisplayNameComesBackEmpty) {
+  const auto dialog = open_edit();
+  dialog->display_name_field().setText(QStringLiteral("   "));
+  test_support::button_named(*dialog, "Save")->click();
+  ASSERT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_TRUE(dialog->new_values().display_name.isEmpty());
+  EXPECT_EQ(dialog->new_values().username, "alice");
+}
+
+struct EditEndCase {
+  std::string name;
+  std::function<void(EditEntryDialog&)> end;
+  int result;
+};
+
+class EditEndTest : public testing::TestWithParam<EditEndCase> {};
+
+TEST_P(EditEndTest, EveryWayOutWipesThePasswordFields) {
+  const auto dialog = open_edit();
+  dialog->new_password_field().setText(QStringLiteral("n3w pass"));
+  dialog->repeat_password_field().setText(QStringLiteral("n3w pass"));
+  GetParam().end(*dialog);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(dialog->result(), GetParam().result);
+  EXPECT_TRUE(dialog->current_password_field().text().isEmpty());
+  EXPECT_TRUE(dialog->new_password_field().text().isEmpty());
+  EXPECT_TRUE(dialog->repeat_password_field().text().isEmpty());
+  EXPECT_EQ(dialog->display_name_field().text(), "Mail");
+  EXPECT_EQ(dialog->username_field().text(), "alice");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditEndTest,
+    testing::Values(
+        EditEndCase{"save",
+                    [](EditEntryDialog& d) { test_support::button_named(d, "Save")->click(); },
+                    QDialog::Accepted},
+        EditEndCase{"cancel",
+                    [](EditEntryDialog& d) { test_support::button_named(d, "Cancel")->click(); },
+                    QDialog::Rejected},
+        EditEndCase{"window_closed", [](EditEntryDialog& d) { d.close(); }, QDialog::Rejected},
+        EditEndCase{"escape", [](EditEntryDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+                    QDialog::Rejected}),
+    test_support::CaseName());
+
+// ---------------------------------------------------------------------------------------------
+// The add dialog
+
+TEST(AddSiteDialog, AsksForTheSiteWithSamplesAndAMaskedPassword) {
+  AddSiteDialog dialog;
+  EXPECT_EQ(dialog.windowTitle(), "Add site");
+  EXPECT_TRUE(dialog.isModal());
+  EXPECT_EQ(dialog.site_field().placeholderText(), "https://example.com or example.com");
+  EXPECT_EQ(dialog.login_url_field().placeholderText(), "https://example.com/login (optional)");
+  EXPECT_EQ(dialog.username_field().placeholderText(), "Username");
+  EXPECT_EQ(dialog.password_field().placeholderText(), "Password");
+  EXPECT_GE(dialog.password_field().minimumWidth(), 420);
+  EXPECT_EQ(dialog.show_password().text(), "Show");
+
+  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Password);
+  dialog.show_password().click();
+  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Normal);
+  dialog.show_password().click();
+  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Password);
+}
+
+struct AddCase {
+  std::string name;
+  QString site;
+  QString login_url;
+  QString username;
+  QString password;
+  std::optional<AddSiteDialog::Values> accepted;
+};
+
+AddSiteDialog::Values values(QString site, QString login_url, QString username,
+                             const char* password) {
+  return {std::move(site), std::move(login_url), std::move(username),
+          corvane::SecureString(password)};
+}
+
+class AddSaveTest : public testing::TestWithParam<AddCase> {};
+
+TEST_P(AddSaveTest, NeedsASiteTrimsAllButThePassword) {
+  const AddCase& c = GetParam();
+  AddSiteDialog dialog;
+  dialog.show();
+  dialog.site_field().setText(c.site);
+  dialog.login_url_field().setText(c.login_url);
+  dialog.username_field().setText(c.username);
+  dialog.password_field().setText(c.password);
+  BoxSeen seen;
+  {
+    std::deque<ModalAnswers::Step> steps;
+    if (!c.accepted) steps.push_back(test_support::answer_box(seen));
+    ModalAnswers answers(std::move(steps));
+    test_support::button_named(dialog, "Save")->click();
+  }
+
+  const AddSiteDialog::Values& got = dialog.result_values();
+  if (!c.accepted) {
+    EXPECT_EQ(seen.title, "Talvane");
+    EXPECT_EQ(seen.text, "Enter a site URL or domain.");
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.password_field().text(), c.password);
+    EXPECT_TRUE(got.site.isEmpty());
+    EXPECT_TRUE(got.password.empty());
+    return;
+  }
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(got.site, c.accepted->site);
+  EXPECT_EQ(got.login_url, c.accepted->login_url);
+  EXPECT_EQ(got.username, c.accepted->username);
+  EXPECT_EQ(view(got.password), view(c.accepted->password));
+  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AddSaveTest,
+    testing::Values(
+        AddCase{"site_of_blanks_only", " \t  ", "", "alice", "pw", std::nullopt},
+        AddCase{"no_site", "", "https://example.com/login", "alice", "pw", std::nullopt},
+        AddCase{"everything_with_blanks_around", "  https://example.com/ ",
+                " https://example.com/login ", "  alice ", "  pa ss  ",
+                values("https://example.com/", "https://example.com/login", "alice", "  pa ss  ")},
+        AddCase{"bare_domain_only", "example.com", "", "", "", values("example.com", "", "", "")}),
+    test_support::CaseName());
+
+TEST(AddSiteDialog, CancelReturnsNothingAndEmptiesThePassword) {
+  AddSiteDialog dialog;
+  dialog.show();
+  dialog.site_field().setText(QStringLiteral("example.com"));
+  dialog.password_field().setText(QStringLiteral("hunter2"));
+  test_support::button_named(dialog, "Cancel")->click();
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_TRUE(dialog.result_values().site.isEmpty());
+  EXPECT_TRUE(dialog.result_values().password.empty());
+  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the three dialogs share
+
+struct DialogCase {
+  std::string name;
+  std::function<std::unique_ptr<QDialog>(ToastManager&)> make;
+};
+
+class CredentialDialogTest : public testing::TestWithParam<DialogCase> {};
+
+TEST_P(CredentialDialogTest, EveryControlIsNamedAndEveryFieldIsComfortablyHigh) {
+  QWidget window;
+  ToastManager toasts(&window);
+  const std::unique_ptr<QDialog> dialog = GetParam().make(toasts);
+  for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << field->text().toStdString();
+    const int rule = std::max(40, QFontMetrics(field->font()).height() + 22);
+    EXPECT_EQ(field->minimumHeight(), rule) << accessible->text(QAccessible::Name).toStdString();
+  }
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << button->text().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CredentialDialogTest,
+    testing::Values(DialogCase{"reveal",
+                               [](ToastManager& toasts) -> std::unique_ptr<QDialog> {
+                                 return std::make_unique<RevealCredentialsDialog>(
+                                     "example.com", "alice", PASSWORD, toasts);
+                               }},
+                    DialogCase{"edit",
+                               [](ToastManager&) -> std::unique_ptr<QDialog> {
+                                 return std::make_unique<EditEntryDialog>("example.com", "",
+                                                                          "alice", PASSWORD);
+                               }},
+                    DialogCase{"add",
+                               [](ToastManager&) -> std::unique_ptr<QDialog> {
+                                 return std::make_unique<AddSiteDialog>();
+                               }}),
+    test_support::CaseName());
+
+}  // namespace

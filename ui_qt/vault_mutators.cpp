@@ -1,0 +1,97 @@
+#include "ui_qt/vault_mutators.hpp"
+
+#include <memory>
+
+#include "corvane/domain.hpp"
+#include "corvane/vault_document.hpp"
+
+namespace desktop {
+namespace {
+
+using corvane::Json;
+
+// Sets `key` to `value` when they differ; true when it did.
+bool set_if_differs(Json& entry, const char* key, const std::string& value) {
+  const auto member = entry.find(key);
+  if (member != entry.end() && member->is_string() && member->get_ref<const std::string&>() == value) {
+    return false;
+  }
+  entry[key] = value;
+  return true;
+}
+
+// The mutator may be copied by the queue; the password stays in one wiped buffer.
+using SharedSecret = std::shared_ptr<const corvane::SecureString>;
+
+SharedSecret share(corvane::SecureString secret) {
+  return std::make_shared<const corvane::SecureString>(std::move(secret));
+}
+
+std::string plain(const SharedSecret& secret) {
+  return std::string(secret->begin(), secret->end());
+}
+
+}  // namespace
+
+server::Mutator edit_entry_mutator(std::string domain, std::string display_name,
+                                   std::string username, corvane::SecureString new_password) {
+  return [domain = std::move(domain), display_name = std::move(display_name),
+          username = std::move(username), password = share(std::move(new_password))](Json& vault) {
+    const std::string display = display_name.empty() ? domain : display_name;
+    Json* entry = corvane::find_entry(vault, domain);
+    if (entry == nullptr) {
+      corvane::upsert_entry(vault, domain, username, plain(password), display);
+      return true;
+    }
+    bool changed = set_if_differs(*entry, "display_name", display);
+    if (!username.empty()) changed = set_if_differs(*entry, "username", username) || changed;
+    if (!password->empty()) changed = set_if_differs(*entry, "password", plain(password)) || changed;
+    return changed;
+  };
+}
+
+server::Mutator add_site_mutator(std::string domain, std::string username,
+                                 corvane::SecureString password, std::string login_url) {
+  return [domain = std::move(domain), username = std::move(username),
+          password = share(std::move(password)), login_url = std::move(login_url)](Json& vault) {
+    bool changed = false;
+    Json* entry = corvane::find_entry(vault, domain);
+    if (entry == nullptr) {
+      corvane::upsert_entry(vault, domain, username, plain(password), domain);
+      entry = corvane::find_entry(vault, domain);
+      changed = true;
+    } else {
+      if (!username.empty()) changed = set_if_differs(*entry, "username", username) || changed;
+      if (!password->empty()) changed = set_if_differs(*entry, "password", plain(password)) || changed;
+    }
+    if (entry != nullptr && !login_url.empty()) {
+      changed = set_if_differs(*entry, "login_url", login_url) || changed;
+    }
+    return changed;
+  };
+}
+
+server::Mutator remove_domain_mutator(std::string domain) {
+  return [domain = std::move(domain)](Json& vault) {
+    const auto entries = vault.find("entries");
+    if (entries == vault.end() || !entries->is_array()) return false;
+    const std::size_t before = entries->size();
+    Json kept = Json::array();
+    for (Json& entry : *entries) {
+      std::string site;
+      try {
+        const auto stored = entry.find("domain");
+        if (entry.is_object() && stored != entry.end() && stored->is_string()) {
+          site = corvane::etld1(stored->get_ref<const std::string&>());
+        }
+      } catch (const std::exception&) {
+        // An entry whose domain cannot be reduced is not this site's.
+      }
+      if (site != domain) kept.push_back(std::move(entry));
+    }
+    *entries = std::move(kept);
+    return entries->size() != before;
+  };
+}
+
+}  // namespace desktop

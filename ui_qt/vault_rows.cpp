@@ -1,0 +1,77 @@
+#include "ui_qt/vault_rows.hpp"
+
+#include <algorithm>
+
+#include "corvane/domain.hpp"
+#include "corvane/vault_document.hpp"
+#include "server/engine.hpp"
+
+namespace desktop {
+namespace {
+
+std::string trimmed(const corvane::Json& entry, const char* key) {
+  const auto member = entry.find(key);
+  if (member == entry.end() || !member->is_string()) return {};
+  return QString::fromStdString(member->get<std::string>()).trimmed().toStdString();
+}
+
+bool has_password(const corvane::Json& entry) {
+  const auto password = entry.find("password");
+  return password != entry.end() && password->is_string() &&
+         !password->get_ref<const std::string&>().empty();
+}
+
+std::optional<VaultRow> row_of(const corvane::Json& entry) {
+  if (!entry.is_object() || !has_password(entry)) return std::nullopt;
+  const std::string domain = trimmed(entry, "domain");
+  if (domain.empty()) return std::nullopt;
+  const QString site = QString::fromStdString(corvane::etld1(domain)).trimmed();
+  if (site.isEmpty()) return std::nullopt;
+  return VaultRow{site, QString::fromStdString(trimmed(entry, "username"))};
+}
+
+}  // namespace
+
+std::vector<VaultRow> snapshot_vault_rows(const corvane::Json& vault) {
+  std::vector<VaultRow> rows;
+  const auto entries = vault.find("entries");
+  if (!vault.is_object() || entries == vault.end() || !entries->is_array()) return rows;
+  rows.reserve(entries->size());
+  for (const corvane::Json& entry : *entries) {
+    try {
+      if (auto row = row_of(entry)) rows.push_back(std::move(*row));
+    } catch (const std::exception&) {
+      // One odd entry must not empty the whole list.
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const VaultRow& a, const VaultRow& b) {
+    return a.domain.toLower() < b.domain.toLower();
+  });
+  return rows;
+}
+
+std::vector<VaultRow> snapshot_vault_rows(const server::Engine& engine) {
+  try {
+    return engine.read_vault([](const corvane::Json* vault) {
+      return vault != nullptr ? snapshot_vault_rows(*vault) : std::vector<VaultRow>{};
+    });
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+std::optional<corvane::Json> _entry_for_domain(const server::Engine& engine,
+                                               const QString& domain) {
+  try {
+    return engine.read_vault([&](const corvane::Json* vault) -> std::optional<corvane::Json> {
+      if (vault == nullptr) return std::nullopt;
+      const corvane::Json* entry = corvane::find_entry(*vault, domain.toStdString());
+      if (entry == nullptr) return std::nullopt;
+      return *entry;
+    });
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace desktop

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "corvane/json_text.hpp"
+
+namespace server {
+class Engine;
+}
+
+namespace desktop {
+
+// One row of the Vault list: a saved login's registrable domain and trimmed user name.
+struct VaultRow {
+  QString domain;
+  QString username;
+  bool operator==(const VaultRow&) const = default;
+};
+
+// The rows of a vault document: entries with a password and a registrable domain, in stored
+// order, then stably sorted by the lower-cased domain. An entry that fails is skipped alone.
+std::vector<VaultRow> snapshot_vault_rows(const corvane::Json& vault);
+
+// The rows of the engine's vault, read under its lock; none before a vault is loaded.
+std::vector<VaultRow> snapshot_vault_rows(const server::Engine& engine);
+
+// A copy of the entry that find_entry gives for `domain` in the engine's vault; none when there
+// is none or no vault is loaded.
+std::optional<corvane::Json> _entry_for_domain(const server::Engine& engine,
+                                               const QString& domain);
+
+}  // namespace desktop
