@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTreeView>
@@ -13,6 +14,7 @@
 
 #include "server/engine.hpp"
 #include "ui_qt/app_font.hpp"
+#include "ui_qt/capture_setting.hpp"
 #include "ui_qt/collections_tab.hpp"
 #include "ui_qt/engine_event_reaction.hpp"
 #include "ui_qt/engine_host.hpp"
@@ -77,14 +79,17 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _toasts->setGeometry(rect());
 
   vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, last_used_, _tabs);
-  collections_tab_ = new CollectionsTab(_tabs);
+  site_opener_ = std::make_unique<SiteOpener>(host_.engine(), host_.process_starter(),
+                                               open_with_desktop_services);
+  collections_tab_ =
+      new CollectionsTab(host_.engine(), *_toasts, *vault_tab_, *site_opener_, _tabs);
   settings_tab_ = new SettingsTab(
       host_, *_toasts, _settings, autostart_,
       SettingsActions{
           .adjust_font = [this](int delta) { _adjust_font(delta); },
           .export_vault = [this] { _export_vault_enc(); },
           .import_vault = [this] { _import_vault_enc_flow(this); },
-          .clear_capture_dedupe = [this] { host_.engine().clear_capture_reviews(); },
+          .clear_capture_dedupe = [this] { _clear_capture_dedupe(); },
       },
       _tabs);
   _tabs->addTab(vault_tab_, QStringLiteral("Vault"));
@@ -92,12 +97,12 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _tabs->addTab(settings_tab_, QStringLiteral("Settings"));
 
   vault_tab_->reload_collections = [this] { collections_tab_->_reload_collections(); };
-  site_opener_ = std::make_unique<SiteOpener>(host_.engine(), host_.process_starter(),
-                                               open_with_desktop_services);
+  vault_tab_->clear_collections_mode = [this] { collections_tab_->_set_col_action_mode({}); };
   transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] {
     vault_tab_->_reload_vault();
     collections_tab_->_reload_collections();
   });
+  _install_capture_review_bridge();
   install_shortcuts();
 
   connect(&notify, &NotifyBridge::event, this, &MainWindow::_enqueue_engine_event);
@@ -119,6 +124,41 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
 
 MainWindow::~MainWindow() {
   _shutdown_engine();
+}
+
+void MainWindow::_install_capture_review_bridge() {
+  if (_capture_bridge_installed) return;
+  _capture_bridge_installed = true;
+  capture_reviews_ = std::make_unique<CaptureReviews>(CaptureReviews::Context{
+      .engine = host_.engine(),
+      .toasts = *_toasts,
+      .window = *this,
+      .confirm_enabled = [this] { return _capture_confirm_enabled(); },
+      .reload_views =
+          [this] {
+            vault_tab_->_reload_vault();
+            collections_tab_->_reload_collections();
+          },
+      .run_bg = [this](BgJob job, BackgroundRunner::OnOk on_ok,
+                       BackgroundRunner::OnErr on_err) {
+        _run_bg(std::move(job), std::move(on_ok), std::move(on_err));
+      },
+      .now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
+  });
+  _capture_evt_handler = [this](const corvane::Json& evt) { capture_reviews_->handle(evt); };
+}
+
+bool MainWindow::_capture_confirm_enabled() {
+  if (settings_tab_ != nullptr) return settings_tab_->capture_confirm_checked();
+  try {
+    return vault_capture_confirm(host_.engine());
+  } catch (...) {
+    return _settings.value("capture_confirm", 0).toInt() != 0;
+  }
+}
+
+void MainWindow::_clear_capture_dedupe() {
+  capture_reviews_->_clear_capture_dedupe();
 }
 
 void MainWindow::_adjust_font(int delta) {
@@ -262,6 +302,7 @@ void MainWindow::_on_engine_event(const corvane::Json& evt) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  collections_tab_->detach_colsite_remove_x();
   // Losing a piece of UI state must not keep the window open or the engine running.
   try {
     last_used_._save_last_used_now();

@@ -9,6 +9,7 @@
 
 #include "ui_qt/autostart.hpp"
 #include "ui_qt/background_runner.hpp"
+#include "ui_qt/capture_reviews.hpp"
 #include "ui_qt/engine_event_queue.hpp"
 #include "ui_qt/last_used_map.hpp"
 #include "ui_qt/named_thread.hpp"
@@ -59,6 +60,11 @@ class MainWindow : public QMainWindow {
 
   // The second consumer of every engine event (captured logins); empty when none.
   std::function<void(const corvane::Json&)> _capture_evt_handler;
+  void _install_capture_review_bridge();
+  // Whether captured logins wait for the user's confirmation; never fails.
+  bool _capture_confirm_enabled();
+  void _clear_capture_dedupe();
+  const CaptureReviews& capture_reviews() const { return *capture_reviews_; }
 
   ToastManager& toasts() { return *_toasts; }
   QLabel& status_dot() { return *_ws_status; }
@@ -99,6 +105,8 @@ class MainWindow : public QMainWindow {
   LastUsedMap last_used_;
   std::unique_ptr<VaultTransfer> transfer_;
   std::unique_ptr<SiteOpener> site_opener_;
+  std::unique_ptr<CaptureReviews> capture_reviews_;
+  bool _capture_bridge_installed = false;
   Autostart autostart_;
   int logo_dx_ = 0;
   int logo_dy_ = 0;

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "server/engine.hpp"
-#include "server/vault_settings.hpp"
 #include "ui_qt/autostart.hpp"
+#include "ui_qt/capture_setting.hpp"
 #include "ui_qt/engine_host.hpp"
 #include "ui_qt/toggle_switch.hpp"
 
@@ -146,12 +146,7 @@ QWidget* SettingsTab::_add_capture_confirm_toggle() {
 
 bool SettingsTab::initial_capture_confirm() const {
   try {
-    return host_.engine().read_vault([](const corvane::Json* vault) {
-      // Only the settings matter; the entries stay where they are.
-      corvane::Json settings_only = corvane::Json::object();
-      if (vault != nullptr && vault->contains("settings")) settings_only["settings"] = (*vault)["settings"];
-      return server::_get_capture_confirm(settings_only);
-    });
+    return vault_capture_confirm(host_.engine());
   } catch (const std::exception&) {
     return settings_.value("capture_confirm", 0).toInt() == 1;
   }

@@ -4,21 +4,13 @@
 
 #include "corvane/domain.hpp"
 #include "corvane/vault_document.hpp"
+#include "ui_qt/entry_fields.hpp"
 
 namespace desktop {
 namespace {
 
 using corvane::Json;
 
-// Sets `key` to `value` when they differ; true when it did.
-bool set_if_differs(Json& entry, const char* key, const std::string& value) {
-  const auto member = entry.find(key);
-  if (member != entry.end() && member->is_string() && member->get_ref<const std::string&>() == value) {
-    return false;
-  }
-  entry[key] = value;
-  return true;
-}
 
 // The mutator may be copied by the queue; the password stays in one wiped buffer.
 using SharedSecret = std::shared_ptr<const corvane::SecureString>;

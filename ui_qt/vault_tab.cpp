@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui_qt/last_used_map.hpp"
+#include "ui_qt/rail_widgets.hpp"
 #include "ui_qt/vault_bubble_delegate.hpp"
 #include "ui_qt/vault_model.hpp"
 #include "ui_qt/vault_rows.hpp"
@@ -32,13 +33,6 @@ QString hint_for(const QString& mode) {
   if (mode == MODE_EDIT) return QStringLiteral("Edit mode: click a site to edit.");
   if (mode == MODE_DELETE) return QStringLiteral("Remove mode: click a site to remove.");
   return {};
-}
-
-QPushButton* rail_button(const QString& text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAutoDefault(false);
-  return button;
 }
 
 }  // namespace
@@ -101,23 +95,13 @@ void VaultTab::build_view() {
 }
 
 QWidget* VaultTab::build_rail() {
-  auto* rail = new QFrame;
-  rail->setObjectName("RailCard");
-  rail->setFixedWidth(RAIL_WIDTH);
-  rail->setFrameShape(QFrame::NoFrame);
-  auto* layout = new QVBoxLayout(rail);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(10);
-
-  hint_ = new QLabel(rail);
-  hint_->setObjectName("RowHint");
-  hint_->setWordWrap(true);
-  layout->addWidget(hint_);
-  cancel_ = rail_button(QStringLiteral("Cancel"), rail);
-  cancel_->setObjectName("DangerCancel");
+  const Rail made = make_rail(RAIL_WIDTH);
+  QFrame* rail = made.card;
+  QVBoxLayout* layout = made.layout;
+  hint_ = made.hint;
+  cancel_ = made.cancel;
   cancel_->hide();
   connect(cancel_, &QPushButton::clicked, this, [this] { _set_action_mode({}); });
-  layout->addWidget(cancel_);
 
   auto* sort_row = new QHBoxLayout;
   auto* sort_label = new QLabel(QStringLiteral("Sort by:"), rail);
@@ -138,11 +122,7 @@ QWidget* VaultTab::build_rail() {
   connect(remove_, &QPushButton::clicked, this, [this] { _set_action_mode(MODE_DELETE); });
   for (QPushButton* button : {reveal_, edit_, remove_}) layout->addWidget(button);
 
-  auto* separator = new QFrame(rail);
-  separator->setFixedHeight(1);
-  separator->setFrameShape(QFrame::NoFrame);
-  separator->setStyleSheet(QStringLiteral("background: rgba(255,255,255,18); border: none;"));
-  layout->addWidget(separator);
+  layout->addWidget(rail_separator(rail));
   add_ = rail_button(QStringLiteral("Add site"), rail);
   connect(add_, &QPushButton::clicked, this, &VaultTab::_add_site);
   layout->addWidget(add_);

@@ -1,0 +1,147 @@
+// Rebuilding the Collections tree over a vault of 10,000 logins filed under 500 collections (20
+// sites each), as every collection or vault change does: read the memberships under the vault
+// lock, reduce each domain to its site, refill the tree with rows that carry their tags, and keep
+// the open collections, the current row and the scroll position. Beside it, in the same run, its
+// floor: a bare QTreeWidget filled with the same rows' texts. Target: at most 2x.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTreeWidget>
+#include <memory>
+
+#include "bench/ratio_reporter.hpp"
+#include "corvane/vault_document.hpp"
+#include "support/memory_credential_store.hpp"
+#include "support/temp_dir.hpp"
+#include "ui_qt/collection_rows.hpp"
+#include "ui_qt/collections_tab.hpp"
+#include "ui_qt/collections_tree.hpp"
+#include "ui_qt/engine_host.hpp"
+#include "ui_qt/last_used_map.hpp"
+#include "ui_qt/site_opener.hpp"
+#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/vault_tab.hpp"
+
+namespace {
+
+using corvane::Json;
+
+constexpr int ENTRIES = 10'000;
+constexpr int COLLECTIONS = 500;
+const corvane::SecureBytes KEY(32, 0x5a);
+
+Json vault_with_collections() {
+  Json document = corvane::new_empty_document(1'700'000'000);
+  for (int c = 0; c < COLLECTIONS; ++c) {
+    document["collections"].push_back(
+        Json{{"id", "c" + std::to_string(c)}, {"name", "Collection " + std::to_string(c)}});
+  }
+  for (int i = 0; i < ENTRIES; ++i) {
+    document["entries"].push_back(
+        Json{{"id", std::to_string(i)},
+             {"domain", "www.site" + std::to_string(i) + ".com"},
+             {"username", "user" + std::to_string(i)},
+             {"password", "password-" + std::to_string(i)},
+             {"collections", Json::array({"c" + std::to_string(i % COLLECTIONS)})}});
+  }
+  return document;
+}
+
+// The tab as the window builds it, over an engine holding that vault.
+struct TabFixture {
+  TabFixture() {
+    auto store = std::make_unique<test_support::MemoryCredentialStore>();
+    corvane::save_new_install(*store, KEY);
+    host = std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
+        .credential_store = std::move(store),
+        .clock = std::make_unique<corvane::SystemClock>(),
+        .files = corvane::VaultFiles::in(vault_dir.path()),
+        .legacy_sources = {},
+        .port = 0,
+        .env = [](const std::string&) { return std::optional<std::string>(); },
+        .process_starter = [](const std::vector<std::string>&) {},
+    });
+    host->install_restored_vault(vault_with_collections());
+    window.resize(980, 620);
+    toasts = new desktop::ToastManager(&window);
+    vault_tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);
+    opener = std::make_unique<desktop::SiteOpener>(
+        host->engine(), [](const std::vector<std::string>&) {},
+        [](const std::string&) { return false; });
+    tab = new desktop::CollectionsTab(host->engine(), *toasts, *vault_tab, *opener, &window);
+    tab->resize(window.size());
+    window.show();
+  }
+
+  test_support::TempDir vault_dir;
+  test_support::TempDir settings_dir;
+  QSettings settings{QString::fromStdString((settings_dir.path() / "ui.ini").string()),
+                     QSettings::IniFormat};
+  desktop::LastUsedMap last_used{settings};
+  std::unique_ptr<desktop::EngineHost> host;
+  QWidget window;
+  desktop::ToastManager* toasts = nullptr;
+  desktop::VaultTab* vault_tab = nullptr;
+  std::unique_ptr<desktop::SiteOpener> opener;
+  desktop::CollectionsTab* tab = nullptr;
+};
+
+void BM_ReloadCollections(benchmark::State& state) {
+  TabFixture fixture;
+  // A few open collections and a current row, as a user leaves them.
+  desktop::CollectionsTree& tree = fixture.tab->tree();
+  for (const char* id : {"c3", "c250", "c499"}) tree.collection_row(id)->setExpanded(true);
+  tree.setCurrentItem(tree.site_row("site250.com", "c250"));
+  for (auto _ : state) fixture.tab->_reload_collections();
+  state.counters["rows"] = static_cast<double>(ENTRIES + COLLECTIONS);
+}
+
+// The same rows' texts, computed once, put into a plain tree the cheapest way Qt offers.
+void BM_BareTreeFill(benchmark::State& state) {
+  desktop::SiteNames names;
+  const desktop::CollectionsSnapshot snapshot =
+      desktop::collections_snapshot_of(vault_with_collections(), names);
+  QWidget window;
+  window.resize(980, 620);
+  auto* tree = new QTreeWidget(&window);
+  tree->resize(window.size());
+  tree->setUniformRowHeights(true);
+  window.show();
+  for (auto _ : state) {
+    tree->clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(snapshot.collections.size()));
+    for (const desktop::CollectionRecord& collection : snapshot.collections) {
+      auto* row = new QTreeWidgetItem;
+      row->setText(0, collection.name);
+      const QStringList sites = snapshot.members_of(collection.id);
+      QList<QTreeWidgetItem*> children;
+      children.reserve(sites.size());
+      for (const QString& site : sites) {
+        children.push_back(new QTreeWidgetItem);
+        children.back()->setText(0, site);
+      }
+      row->addChildren(children);
+      rows.push_back(row);
+    }
+    tree->addTopLevelItems(rows);
+    tree->doItemsLayout();
+  }
+}
+
+BENCHMARK(BM_ReloadCollections)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTreeFill)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioReporter reporter({
+      {"collections rebuild", "BM_ReloadCollections", "BM_BareTreeFill", 2.0},
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return 0;
+}
