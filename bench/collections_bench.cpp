@@ -10,9 +10,9 @@
 #include <QTreeWidget>
 #include <memory>
 
+#include "bench/bench_host.hpp"
 #include "bench/ratio_reporter.hpp"
 #include "corvane/vault_document.hpp"
-#include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
 #include "ui_qt/collection_rows.hpp"
 #include "ui_qt/collections_tab.hpp"
@@ -29,7 +29,6 @@ using corvane::Json;
 
 constexpr int ENTRIES = 10'000;
 constexpr int COLLECTIONS = 500;
-const corvane::SecureBytes KEY(32, 0x5a);
 
 Json vault_with_collections() {
   Json document = corvane::new_empty_document(1'700'000'000);
@@ -51,17 +50,7 @@ Json vault_with_collections() {
 // The tab as the window builds it, over an engine holding that vault.
 struct TabFixture {
   TabFixture() {
-    auto store = std::make_unique<test_support::MemoryCredentialStore>();
-    corvane::save_new_install(*store, KEY);
-    host = std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
-        .credential_store = std::move(store),
-        .clock = std::make_unique<corvane::SystemClock>(),
-        .files = corvane::VaultFiles::in(vault_dir.path()),
-        .legacy_sources = {},
-        .port = 0,
-        .env = [](const std::string&) { return std::optional<std::string>(); },
-        .process_starter = [](const std::vector<std::string>&) {},
-    });
+    host = bench::bench_host(vault_dir.path());
     host->install_restored_vault(vault_with_collections());
     window.resize(980, 620);
     toasts = new desktop::ToastManager(&window);

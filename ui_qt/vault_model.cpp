@@ -15,16 +15,14 @@ void VaultModel::reload(const std::vector<VaultRow>& rows) {
     item->setEditable(false);
     item->setData(row.domain, ROLE_DOMAIN);
     item->setData(row.username, ROLE_USERNAME);
+    item->setData(row.domain.toLower(), ROLE_SORT_KEY);
     item->setData(row.username.isEmpty() ? row.domain
                                          : row.domain + QStringLiteral(", ") + row.username,
                   Qt::AccessibleTextRole);
     items.append(item);
   }
-  // One column of many rows goes in as one insertion, not one signal per row.
-  if (!items.isEmpty()) {
-    insertRows(0, static_cast<int>(items.size()));
-    for (int i = 0; i < items.size(); ++i) setItem(i, COL_MAIN, items[i]);
-  }
+  // All rows go in as one insertion: a sorting proxy above re-sorts once, not once per row.
+  if (!items.isEmpty()) invisibleRootItem()->appendRows(items);
 }
 
 }  // namespace desktop

@@ -16,6 +16,8 @@ class VaultModel : public QStandardItemModel {
   static constexpr int COL_MAIN = 0;
   static constexpr int ROLE_DOMAIN = Qt::UserRole;
   static constexpr int ROLE_USERNAME = Qt::UserRole + 1;
+  // The lower-cased domain, made once per row so that sorting allocates nothing.
+  static constexpr int ROLE_SORT_KEY = Qt::UserRole + 2;
 
   explicit VaultModel(QObject* parent = nullptr);
 

@@ -44,10 +44,16 @@ std::vector<VaultRow> snapshot_vault_rows(const corvane::Json& vault) {
       // One odd entry must not empty the whole list.
     }
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const VaultRow& a, const VaultRow& b) {
-    return a.domain.toLower() < b.domain.toLower();
-  });
-  return rows;
+  // Keys made once, not once per comparison.
+  std::vector<std::pair<QString, std::size_t>> keys;
+  keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) keys.emplace_back(rows[i].domain.toLower(), i);
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<VaultRow> sorted;
+  sorted.reserve(rows.size());
+  for (const auto& key : keys) sorted.push_back(std::move(rows[key.second]));
+  return sorted;
 }
 
 std::vector<VaultRow> snapshot_vault_rows(const server::Engine& engine) {

@@ -27,7 +27,8 @@ bool VaultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right)
     const double used_b = last_used_.last_used(b);
     if (used_a != used_b) return used_a > used_b;
   }
-  return a.toLower() < b.toLower();
+  return left.data(VaultModel::ROLE_SORT_KEY).toString() <
+         right.data(VaultModel::ROLE_SORT_KEY).toString();
 }
 
 }  // namespace desktop

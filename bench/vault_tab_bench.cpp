@@ -1,0 +1,124 @@
+// The Vault list at 10,000 logins, each figure beside a floor measured in the same run:
+//   reload: the tab's `_reload_vault` (rows read under the vault lock and reduced to their sites,
+//   the model refilled, the proxy re-sorted) beside filling a bare QStandardItemModel with the
+//   same rows (target: at most 2x);
+//   a use in "Last used" mode: `_touch_used` with the re-sort it causes (target: one frame, 16 ms);
+//   painting: a full viewport of bubble rows beside the same rows with Qt's default delegate.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <memory>
+
+#include "bench/bench_host.hpp"
+#include "bench/ratio_reporter.hpp"
+#include "bench/sample_vault.hpp"
+#include "support/temp_dir.hpp"
+#include "ui_qt/last_used_map.hpp"
+#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/vault_bubble_delegate.hpp"
+#include "ui_qt/vault_model.hpp"
+#include "ui_qt/vault_rows.hpp"
+#include "ui_qt/vault_tab.hpp"
+
+namespace {
+
+constexpr int ENTRIES = 10'000;
+
+struct TabFixture {
+  TabFixture() {
+    host = bench::bench_host(vault_dir.path());
+    host->install_restored_vault(bench::vault_of(ENTRIES));
+    window.resize(980, 620);
+    toasts = new desktop::ToastManager(&window);
+    tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);
+    tab->resize(window.size());
+    window.show();
+    tab->_reload_vault();
+    QCoreApplication::processEvents();
+  }
+
+  test_support::TempDir vault_dir;
+  test_support::TempDir settings_dir;
+  QSettings settings{QString::fromStdString((settings_dir.path() / "ui.ini").string()),
+                     QSettings::IniFormat};
+  desktop::LastUsedMap last_used{settings};
+  std::unique_ptr<desktop::EngineHost> host;
+  QWidget window;
+  desktop::ToastManager* toasts = nullptr;
+  desktop::VaultTab* tab = nullptr;
+};
+
+void BM_ReloadVault(benchmark::State& state) {
+  TabFixture fixture;
+  for (auto _ : state) {
+    fixture.tab->_reload_vault();
+    state.PauseTiming();
+    QCoreApplication::processEvents();  // the selection clear it schedules
+    state.ResumeTiming();
+  }
+}
+
+void BM_BareModelFill(benchmark::State& state) {
+  const std::vector<desktop::VaultRow> rows = desktop::snapshot_vault_rows(bench::vault_of(ENTRIES));
+  QStandardItemModel model;
+  for (auto _ : state) {
+    model.clear();
+    for (const desktop::VaultRow& row : rows) {
+      auto* item = new QStandardItem(row.domain);
+      item->setData(row.domain, desktop::VaultModel::ROLE_DOMAIN);
+      item->setData(row.username, desktop::VaultModel::ROLE_USERNAME);
+      model.appendRow(item);
+    }
+  }
+}
+
+void BM_TouchUsedInLastUsedMode(benchmark::State& state) {
+  TabFixture fixture;
+  fixture.tab->sort_box().setCurrentIndex(1);
+  int i = 0;
+  for (auto _ : state) {
+    fixture.tab->_touch_used(QStringLiteral("site%1.com").arg(i++ % ENTRIES));
+  }
+}
+
+// One full viewport painted into a pixmap, with the given delegate.
+void paint_viewport(benchmark::State& state, bool bubbles) {
+  TabFixture fixture;
+  QTreeView& view = fixture.tab->view();
+  if (!bubbles) view.setItemDelegate(new QStyledItemDelegate(&view));
+  QCoreApplication::processEvents();
+  for (auto _ : state) benchmark::DoNotOptimize(view.viewport()->grab());
+}
+
+void BM_PaintBubbleRows(benchmark::State& state) {
+  paint_viewport(state, true);
+}
+
+void BM_PaintDefaultRows(benchmark::State& state) {
+  paint_viewport(state, false);
+}
+
+BENCHMARK(BM_ReloadVault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareModelFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TouchUsedInLastUsedMode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBubbleRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintDefaultRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  bench_support::RatioReporter reporter({
+      {"vault list reload", "BM_ReloadVault", "BM_BareModelFill", 2.0},
+      {"painting bubble rows", "BM_PaintBubbleRows", "BM_PaintDefaultRows", std::nullopt},
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  return 0;
+}
