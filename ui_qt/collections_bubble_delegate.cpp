@@ -145,7 +145,20 @@ void CollectionsBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewI
 }
 
 bool CollectionsBubbleDelegate::eventFilter(QObject* watched, QEvent* event) {
-  if (!view_ || !viewport_ || watched != viewport_) return false;
+  // The view is only looked at for mouse events: while it is being destroyed its viewport still
+  // sends events here, and the half-destroyed view is no longer an item view.
+  if (viewport_.isNull() || watched != viewport_.data()) return false;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+      if (view_.isNull()) return false;
+      break;
+    default:
+      return false;
+  }
   switch (event->type()) {
     case QEvent::MouseMove:
       set_hover(view_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
