@@ -162,6 +162,9 @@ int main(int argc, char** argv) {
       {"peek p95 with saves vs quiet",
        "BM_PeekWhileCollectionsAreCreated/iterations:2000/real_time",
        "BM_PeekOnAQuietEngine/iterations:2000/real_time", std::nullopt, "p95_us"},
+      {"peek p99 with saves vs quiet",
+       "BM_PeekWhileCollectionsAreCreated/iterations:2000/real_time",
+       "BM_PeekOnAQuietEngine/iterations:2000/real_time", 2.0, "p99_us"},
       {"verify 1 MB vs HMAC + parse", "BM_VerifyLargeMessage/real_time",
        "BM_HmacAndParseLargeMessage/real_time", 2.0},
   });

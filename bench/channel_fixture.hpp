@@ -119,6 +119,7 @@ inline void report_distribution(benchmark::State& state, std::vector<double> lat
   };
   state.counters["p50_us"] = at(0.50) * 1e6;
   state.counters["p95_us"] = at(0.95) * 1e6;
+  state.counters["p99_us"] = at(0.99) * 1e6;
   state.counters["max_us"] = latencies.back() * 1e6;
 }
 

@@ -1,12 +1,14 @@
 // Saving and loading vaults of 1,000 to 100,000 entries, each beside its floor:
 //   save: a bare write + fsync + rename + directory fsync of the same number of bytes;
-//   load: a bare AES-GCM decrypt plus JSON parse of the same payload.
+//   load: a bare AES-GCM decrypt plus a parse of the same payload, by the JSON library's own
+//         parser and by the fast parser alone (no tree of values built).
 // Files go to a scratch folder (bench/scratch_dir.hpp) that is removed afterwards.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include "bench/ratio_reporter.hpp"
 #include "bench/sample_vault.hpp"
@@ -61,15 +63,42 @@ void BM_Load(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fixture.io.load_vault(KEY, true));
 }
 
+// The payload and the bytes of the sealed image it is decrypted from.
+struct SealedPayload {
+  Bytes image;
+  corvane::ByteView nonce;
+  corvane::ByteView sealed;
+
+  explicit SealedPayload(std::int64_t entries)
+      : image(corvane::_wrap_v2(vault_of(entries), KEY)) {
+    const std::size_t header = (std::size_t{image[6]} << 8) | image[7];
+    nonce = corvane::ByteView(image.data() + 8 + header, corvane::NONCE_SIZE);
+    sealed = corvane::ByteView(image.data() + 20 + header, image.size() - 20 - header);
+  }
+  corvane::SecureBytes decrypt() const {
+    return corvane::decrypt_aes_gcm(KEY, nonce, sealed, corvane::MAGIC_V2,
+                                    simdjson::SIMDJSON_PADDING);
+  }
+};
+
 void BM_LoadFloor(benchmark::State& state) {
-  const Bytes image = corvane::_wrap_v2(vault_of(state.range(0)), KEY);
-  const std::size_t header = (std::size_t{image[6]} << 8) | image[7];
-  const corvane::ByteView nonce(image.data() + 8 + header, corvane::NONCE_SIZE);
-  const corvane::ByteView sealed(image.data() + 20 + header, image.size() - 20 - header);
+  const SealedPayload payload(state.range(0));
   for (auto _ : state) {
-    const corvane::SecureBytes plaintext =
-        corvane::decrypt_aes_gcm(KEY, nonce, sealed, corvane::MAGIC_V2);
+    const corvane::SecureBytes plaintext = payload.decrypt();
     benchmark::DoNotOptimize(Json::parse(plaintext.begin(), plaintext.end()));
+  }
+}
+
+void BM_LoadFastParseFloor(benchmark::State& state) {
+  const SealedPayload payload(state.range(0));
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    const corvane::SecureBytes plaintext = payload.decrypt();
+    simdjson::dom::element root;
+    if (parser.parse(plaintext.data(), plaintext.size(), false).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("the fast parser refused the payload");
+    }
+    benchmark::DoNotOptimize(root);
   }
 }
 
@@ -84,6 +113,7 @@ BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_SaveFloor)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_LoadFloor)->Apply(sizes);
+BENCHMARK(BM_LoadFastParseFloor)->Apply(sizes);
 
 }  // namespace
 
@@ -92,13 +122,15 @@ int main(int argc, char** argv) {
   std::vector<bench_support::RatioTarget> targets;
   for (const std::int64_t n : SIZES) {
     const std::string size = std::to_string(n);
-    const bool judged = n == 10'000;
+    const bool judged = n >= 10'000;
     const std::optional<double> save_target = judged ? std::optional(2.0) : std::nullopt;
     const std::optional<double> load_target = judged ? std::optional(1.5) : std::nullopt;
     targets.push_back({"save at " + size + " entries", "BM_Save/" + size + "/real_time",
                        "BM_SaveFloor/" + size + "/real_time", save_target});
     targets.push_back({"load at " + size + " entries", "BM_Load/" + size + "/real_time",
                        "BM_LoadFloor/" + size + "/real_time", load_target});
+    targets.push_back({"load at " + size + " vs fast parse", "BM_Load/" + size + "/real_time",
+                       "BM_LoadFastParseFloor/" + size + "/real_time", std::nullopt});
   }
   bench_support::RatioReporter reporter(std::move(targets));
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 namespace corvane {
@@ -15,6 +15,43 @@ struct CipherContextDeleter {
   void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
+
+struct MacContextDeleter {
+  void operator()(EVP_MAC_CTX* context) const { EVP_MAC_CTX_free(context); }
+};
+using MacContext = std::unique_ptr<EVP_MAC_CTX, MacContextDeleter>;
+
+// Algorithms are looked up in the provider once per process: a look-up per call cost more than
+// hashing a whole message.
+const EVP_CIPHER* aes_256_gcm() {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  if (cipher == nullptr) throw std::runtime_error("AES-256-GCM is not available");
+  return cipher;
+}
+
+const EVP_MD* sha256_digest() {
+  static EVP_MD* const digest = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (digest == nullptr) throw std::runtime_error("SHA-256 is not available");
+  return digest;
+}
+
+// An HMAC-SHA256 context without a key, duplicated for every message.
+const EVP_MAC_CTX& hmac_sha256_template() {
+  static const MacContext context = [] {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    MacContext made(mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr);
+    EVP_MAC_free(mac);  // the context holds its own reference
+    char digest_name[] = "SHA256";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0),
+        OSSL_PARAM_construct_end()};
+    if (!made || EVP_MAC_CTX_set_params(made.get(), params) != 1) {
+      throw std::runtime_error("HMAC-SHA256 is not available");
+    }
+    return made;
+  }();
+  return *context;
+}
 
 void check_key(ByteView key) {
   if (key.size() != KEY_SIZE) throw KeySizeError();
@@ -45,7 +82,7 @@ void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad
     throw std::invalid_argument("AES-GCM buffer sizes do not match");
   }
   const CipherContext context = new_context();
-  require(EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()),
+  require(EVP_EncryptInit_ex(context.get(), aes_256_gcm(), nullptr, key.data(), nonce.data()),
           "init");
   int written = 0;
   if (!aad.empty()) {
@@ -69,13 +106,16 @@ GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {
   return sealed;
 }
 
-SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad) {
+SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad,
+                            std::size_t spare_capacity) {
   check_key(key);
   if (nonce.size() != NONCE_SIZE || ciphertext.size() < TAG_SIZE) throw InvalidTag();
   const std::size_t body = ciphertext.size() - TAG_SIZE;
-  SecureBytes plaintext(body);
+  SecureBytes plaintext;
+  plaintext.reserve(body + spare_capacity);
+  plaintext.resize(body);
   const CipherContext context = new_context();
-  require(EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()),
+  require(EVP_DecryptInit_ex(context.get(), aes_256_gcm(), nullptr, key.data(), nonce.data()),
           "init");
   int written = 0;
   if (!aad.empty()) {
@@ -98,7 +138,7 @@ SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, B
 std::array<std::uint8_t, 32> sha256(ByteView data) {
   std::array<std::uint8_t, 32> digest{};
   unsigned int size = 0;
-  if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+  if (EVP_Digest(data.data(), data.size(), digest.data(), &size, sha256_digest(), nullptr) != 1) {
     throw std::runtime_error("SHA-256 failed");
   }
   return digest;
@@ -106,9 +146,11 @@ std::array<std::uint8_t, 32> sha256(ByteView data) {
 
 std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data) {
   std::array<std::uint8_t, 32> mac{};
-  unsigned int size = 0;
-  if (HMAC(EVP_sha256(), key.data(), as_length(key.size()), data.data(), data.size(), mac.data(),
-           &size) == nullptr) {
+  const MacContext context(EVP_MAC_CTX_dup(&hmac_sha256_template()));
+  std::size_t size = 0;
+  if (!context || EVP_MAC_init(context.get(), key.data(), key.size(), nullptr) != 1 ||
+      EVP_MAC_update(context.get(), data.data(), data.size()) != 1 ||
+      EVP_MAC_final(context.get(), mac.data(), &size, mac.size()) != 1) {
     throw std::runtime_error("HMAC-SHA256 failed");
   }
   return mac;

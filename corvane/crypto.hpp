@@ -40,8 +40,10 @@ GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad = {});
 // hold plaintext.size() + TAG_SIZE bytes. Never call it twice with one key and nonce.
 void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
                   std::span<std::uint8_t> sealed);
-// Returns the plaintext; throws InvalidTag when the tag does not verify.
-SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {});
+// Returns the plaintext, in a buffer with room for `spare_capacity` more bytes (a parser that
+// reads past the end needs it); throws InvalidTag when the tag does not verify.
+SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {},
+                            std::size_t spare_capacity = 0);
 
 // Overwrites every byte of the buffer with zero; clears only this buffer, not copies elsewhere.
 void zeroize(std::span<std::uint8_t> buffer) noexcept;

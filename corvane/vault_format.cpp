@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include "corvane/json_parse.hpp"
+
 namespace corvane {
 namespace {
 
@@ -14,9 +16,9 @@ bool starts_with(ByteView image, const std::array<std::uint8_t, 6>& magic) {
   return image.size() >= magic.size() && std::equal(magic.begin(), magic.end(), image.begin());
 }
 
-Json parse_payload(const SecureBytes& plaintext) {
-  // The parser validates UTF-8 inside strings and rejects stray bytes elsewhere.
-  return Json::parse(plaintext.begin(), plaintext.end());
+Json open_payload(ByteView key, ByteView nonce, ByteView sealed, ByteView aad) {
+  // The parser validates UTF-8 and rejects stray bytes.
+  return parse_json_text(decrypt_aes_gcm(key, nonce, sealed, aad, json_parse_padding()));
 }
 
 }  // namespace
@@ -79,16 +81,16 @@ Json _unwrap_any(ByteView image, ByteView key) {
     if (image.size() < nonce_at + NONCE_SIZE) {
       throw VaultFormatError("Corrupt vault (v2 header truncated)");
     }
-    return parse_payload(decrypt_aes_gcm(key, image.subspan(nonce_at, NONCE_SIZE),
-                                         image.subspan(nonce_at + NONCE_SIZE), MAGIC_V2));
+    return open_payload(key, image.subspan(nonce_at, NONCE_SIZE),
+                        image.subspan(nonce_at + NONCE_SIZE), MAGIC_V2);
   }
   if (starts_with(image, MAGIC_V1)) {
     constexpr std::size_t NONCE_AT = MAGIC_V1.size();
     if (image.size() < NONCE_AT + NONCE_SIZE) {
       throw VaultFormatError("Corrupt vault (v1 nonce missing)");
     }
-    return parse_payload(decrypt_aes_gcm(key, image.subspan(NONCE_AT, NONCE_SIZE),
-                                         image.subspan(NONCE_AT + NONCE_SIZE), MAGIC_V1));
+    return open_payload(key, image.subspan(NONCE_AT, NONCE_SIZE),
+                        image.subspan(NONCE_AT + NONCE_SIZE), MAGIC_V1);
   }
   throw VaultFormatError("Unrecognized vault format");
 }

@@ -76,10 +76,33 @@ Json VaultIO::load_vault(ByteView key, bool strict) {
 }
 
 void VaultIO::save_vault(Json& document, ByteView key) {
+  write_sealed(seal_vault(document, key));
+}
+
+SealedVault VaultIO::seal_vault(Json& document, ByteView key) {
   copy_in_legacy_vault();
   document["updated"] = unix_seconds(clock_);
-  wrap_v2_into(document, key, payload_buffer_, image_buffer_);
+  SealedVault sealed;
+  {
+    const std::lock_guard lock(spare_image_mutex_);
+    sealed.image = std::move(spare_image_);
+  }
+  wrap_v2_into(document, key, payload_buffer_, sealed.image);
+  sealed.sequence = ++sealed_count_;
+  return sealed;
+}
 
+void VaultIO::write_sealed(SealedVault sealed) {
+  const std::lock_guard write_lock(write_mutex_);
+  if (sealed.sequence > written_sequence_) {
+    write_image(sealed.image);
+    written_sequence_ = sealed.sequence;
+  }
+  const std::lock_guard spare_lock(spare_image_mutex_);
+  spare_image_ = std::move(sealed.image);
+}
+
+void VaultIO::write_image(const Bytes& image) {
   const std::filesystem::path directory = files_.vault_file.parent_path();
   try {
     std::filesystem::create_directories(directory);
@@ -90,7 +113,7 @@ void VaultIO::save_vault(Json& document, ByteView key) {
 
   const std::filesystem::path tmp = files_.tmp_file();
   try {
-    write_file_synced(tmp, image_buffer_, OWNER_READ_WRITE);
+    write_file_synced(tmp, image, OWNER_READ_WRITE);
     if (std::filesystem::exists(files_.vault_file)) {
       try {
         keep_backup_of(files_.vault_file, files_.bak_file());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <stdexcept>
@@ -40,7 +42,14 @@ struct VaultFiles {
   }
 };
 
-// Loads, saves and exports the encrypted vault file. Takes no lock: the engine serialises saves.
+// A vault image ready to be written, numbered in the order the document was sealed.
+struct SealedVault {
+  Bytes image;
+  std::uint64_t sequence = 0;
+};
+
+// Loads, saves and exports the encrypted vault file. Sealing takes no lock: the engine serialises
+// it under its vault lock. Writing sealed images is safe from any thread.
 class VaultIO {
  public:
   VaultIO(VaultFiles files, const Clock& clock, LegacyVaultSources legacy_sources);
@@ -52,11 +61,19 @@ class VaultIO {
   // document instead. A damaged vault file falls back to the backup in both modes.
   Json load_vault(ByteView key, bool strict = false);
 
-  // Stamps `updated` on the caller's document, then replaces the vault file atomically: the new
-  // image is written to the temporary file (created 0600) and synced, the current file becomes
-  // the backup, the temporary file is renamed over the vault file and the directory is
-  // synced. Raises VaultSaveError; a failed save leaves the vault file as it was.
+  // Stamps `updated` on the caller's document, then replaces the vault file atomically:
+  // seal_vault, then write_sealed. Raises VaultSaveError; a failed save leaves the vault file as
+  // it was.
   void save_vault(Json& document, ByteView key);
+  // Stamps `updated` on the caller's document and encrypts it into a new image, numbered after
+  // every image sealed before it. The caller serialises calls.
+  SealedVault seal_vault(Json& document, ByteView key);
+  // Replaces the vault file with the image: it is written to the temporary file (created 0600)
+  // and synced, the current file becomes the backup, the temporary file is renamed over the
+  // vault file and the directory is synced. An image sealed before the one the file already
+  // holds is not written: the file holds its change already. Raises VaultSaveError; a failed
+  // write leaves the vault file as it was.
+  void write_sealed(SealedVault sealed);
 
   // Copies the vault file, still encrypted, to `destination`; false on any failure.
   bool export_encrypted_copy(const std::filesystem::path& destination);
@@ -75,14 +92,21 @@ class VaultIO {
  private:
   Json open_file(const std::filesystem::path& path, ByteView key) const;
   Json empty_document() const;
+  void write_image(const Bytes& image);
   void copy_in_legacy_vault() const;
 
   VaultFiles files_;
   const Clock& clock_;
   LegacyVaultSources legacy_sources_;
-  // Kept across saves: a fresh multi-megabyte buffer per save costs more than its disk I/O.
+  // Kept across saves: a fresh multi-megabyte buffer per save costs more than its disk I/O. The
+  // image buffer comes back from the writer once its image is on disk.
   SecureString payload_buffer_;
-  Bytes image_buffer_;
+  std::uint64_t sealed_count_ = 0;
+  std::mutex spare_image_mutex_;
+  Bytes spare_image_;
+  // Held while an image is written; the sequence of the image the vault file holds.
+  std::mutex write_mutex_;
+  std::uint64_t written_sequence_ = 0;
 };
 
 }  // namespace corvane

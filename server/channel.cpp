@@ -163,7 +163,7 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
     ext_ready = true;
     loop->EXT_READY_EVENT.set();
   }
-  co_await dispatch(connection, accepted.message);
+  co_await dispatch(loop, connection, accepted.message);
   co_return true;
 }
 

@@ -131,6 +131,8 @@ void Engine::start_ws_loop() {
   asio::co_spawn(loop->context, _mutation_worker(loop.get()), report);
   asio::co_spawn(loop->context, ws_main(loop.get()), report);
   loop->context.run();
+  // A change handed to the writer is written even when the loop stopped before it was done.
+  loop->VAULT_WRITER.join();
   // Work left on the stopped loop (handlers of dropped connections) is discarded with it.
   loop->closed = true;
   listening_port_ = 0;

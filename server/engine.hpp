@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -208,7 +209,7 @@ class Engine {
   void remember_approved_extension(const std::string& ext_id);
 
   // The actions of accepted messages (protocol.cpp).
-  asio::awaitable<void> dispatch(WsConnection& connection, const Json& message);
+  asio::awaitable<void> dispatch(EngineLoop* loop, WsConnection& connection, const Json& message);
   ProtocolOutcome respond_to(const Json& message);
   ProtocolOutcome on_entry_exists(const Json& message);
   ProtocolOutcome on_peek(const Json& message);
@@ -244,12 +245,24 @@ class Engine {
   void _enqueue_capture_review(const std::string& domain, const std::string& username,
                                const std::string& password, const std::string& login_url);
   asio::awaitable<void> _mutation_worker(EngineLoop* loop);
-  void apply_queued(const MutationRequest& request);
+  // Applies the request under VAULT_LOCK; the sealed document when it changed and can be saved.
+  std::optional<corvane::SealedVault> apply_queued(const MutationRequest& request);
+  // Writes the image on the vault writer's thread; the loop serves other work meanwhile.
+  asio::awaitable<void> write_off_loop(EngineLoop* loop, corvane::SealedVault sealed,
+                                       std::string description);
+  asio::awaitable<void> write_sealed_vault(corvane::SealedVault sealed);
   void _sync_fallback(const std::string& description, const Mutator& mutator,
                       const std::string& tag);
-  // Writes the vault file after a change; the caller holds VAULT_LOCK. `context` ends the
-  // breadcrumb, e.g. " (loop-missing)" on the direct path.
-  void save_changed_vault(const std::string& description, const std::string& context);
+  // Applies the change at once under VAULT_LOCK and seals the document when it changed;
+  // `tag` ends the breadcrumbs.
+  struct AppliedChange {
+    std::optional<corvane::SealedVault> sealed;
+    std::exception_ptr mutator_failure;
+  };
+  AppliedChange apply_at_once(const std::string& description, const Mutator& mutator,
+                              const std::string& tag);
+  void report_save_failure(const std::string& description, const std::string& context,
+                           const std::exception& error) const;
   void log_task_failure(std::exception_ptr failure) const;
 
   EngineConfig config_;

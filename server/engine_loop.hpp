@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 
+#include "corvane/vaultio.hpp"
 #include "server/invalid_frame_budget.hpp"
 #include "server/loop_event.hpp"
 #include "server/mutation_request.hpp"
@@ -55,6 +58,13 @@ class MutationQueue {
   bool closed_ = false;
 };
 
+// A change applied on the loop's own thread while a message is answered, waiting to be written
+// before the reply goes out; no image when nothing is to be written.
+struct HeldChange {
+  std::optional<corvane::SealedVault> sealed;
+  std::string description;
+};
+
 // Everything that exists once per run of the engine loop. The objects are touched only on the
 // loop's thread; `closed` may be read from any thread.
 struct EngineLoop {
@@ -69,6 +79,10 @@ struct EngineLoop {
   std::unordered_map<const WsConnection*, std::int64_t> CONN_COUNTERS;
   std::unordered_map<const WsConnection*, InvalidWindow> CONN_INVALID;
   std::unordered_map<const WsConnection*, double> CONN_LAST_VALID;
+  // Writes the vault file, so that a slow disk never holds the loop; joined when the loop ends.
+  asio::thread_pool VAULT_WRITER{1};
+  // While a message is answered: where the changes it asks for wait to be written.
+  std::vector<HeldChange>* HELD_CHANGES = nullptr;
   std::atomic<bool> closed{false};
 
   bool runs_on_this_thread() { return context.get_executor().running_in_this_thread(); }

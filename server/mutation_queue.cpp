@@ -1,10 +1,15 @@
 // mutate_vault: every change of the vault document goes through here. Normally the request is
 // queued to the engine loop, where one worker applies requests strictly one after another under
-// VAULT_LOCK and writes the vault file after each change; when the loop cannot take work the
-// change is applied at once on the caller's thread (the direct path).
+// VAULT_LOCK, seals the changed document there and has the vault writer's thread write it, so
+// that a slow disk never holds the loop: peeks and fills go on while a change is written. The
+// worker takes the next request, and announces the change, only once the file holds it. When
+// the loop cannot take work the change is applied and written at once on the caller's thread
+// (the direct path).
 #include <cstdio>
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "server/engine.hpp"
 #include "server/engine_loop.hpp"
@@ -28,9 +33,16 @@ void Engine::mutate_vault(const std::string& description, Mutator mutator, bool 
     _sync_fallback(description, mutator, "loop-missing");
     return;
   }
-  // The loop cannot process a request while its own thread waits for it.
+  // The loop cannot process a request while its own thread waits for it: the change is applied
+  // at once, and written before the reply of the message being answered.
   if (wait && loop->runs_on_this_thread()) {
-    _sync_fallback(description, mutator, "enqueue-result-failed");
+    if (loop->HELD_CHANGES == nullptr) {
+      _sync_fallback(description, mutator, "enqueue-result-failed");
+      return;
+    }
+    AppliedChange change = apply_at_once(description, mutator, "enqueue-result-failed");
+    loop->HELD_CHANGES->push_back(HeldChange{std::move(change.sealed), description});
+    if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
     return;
   }
 
@@ -62,67 +74,101 @@ void Engine::mutate_vault(const std::string& description, Mutator mutator, bool 
   if (!ticket->wait_processed(limit)) _safe_log(timed_out_breadcrumb(description, timeout));
 }
 
-void Engine::save_changed_vault(const std::string& description, const std::string& context) {
-  const auto secrets = SECRETS.load();
-  try {
-    config_.vault_io.save_vault(*VAULT, *secrets->vault_key);
-  } catch (const std::exception& error) {
-    const std::string type = failure_type_name(error);
-    _safe_log("save_vault failed after '" + description + "'" + context + ": " + type);
-    _notify("vault_save", Json{{"status", "failed"}, {"error", type}});
-  }
+void Engine::report_save_failure(const std::string& description, const std::string& context,
+                                 const std::exception& error) const {
+  const std::string type = failure_type_name(error);
+  _safe_log("save_vault failed after '" + description + "'" + context + ": " + type);
+  _notify("vault_save", Json{{"status", "failed"}, {"error", type}});
 }
 
 void Engine::_sync_fallback(const std::string& description, const Mutator& mutator,
                             const std::string& tag) {
-  std::exception_ptr mutator_failure;
-  {
-    const std::unique_lock lock(VAULT_LOCK);
-    const auto secrets = SECRETS.load();
-    if (!VAULT) {
-      _safe_log("mutate_vault '" + description + "' dropped: VAULT not loaded yet (" + tag + ")");
-    } else if (!secrets->vault_key) {
-      _safe_log("mutate_vault '" + description + "' dropped: vault_key missing (" + tag + ")");
-    } else {
-      try {
-        const bool changed = mutator(*VAULT);
-        VAULT.note_changed();
-        if (changed) save_changed_vault(description, " (" + tag + ")");
-      } catch (...) {
-        VAULT.note_changed();  // a failing mutator may have changed part of the document
-        mutator_failure = std::current_exception();
-      }
+  AppliedChange change = apply_at_once(description, mutator, tag);
+  if (change.sealed) {
+    try {
+      config_.vault_io.write_sealed(std::move(*change.sealed));
+    } catch (const std::exception& error) {
+      report_save_failure(description, " (" + tag + ")", error);
     }
   }
   _notify("vault_changed");
-  if (mutator_failure) std::rethrow_exception(mutator_failure);
+  if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
 }
 
-void Engine::apply_queued(const MutationRequest& request) {
-  {
-    const std::unique_lock lock(VAULT_LOCK);
-    if (!VAULT) {
-      _safe_log("mutation '" + request.description + "' dropped: VAULT not loaded yet");
-    } else {
-      bool changed = false;
-      try {
-        changed = request.mutator(*VAULT);
-      } catch (const std::exception& error) {
-        _safe_log("mutation '" + request.description + "' failed: " + failure_type_name(error));
-      } catch (...) {
-        _safe_log("mutation '" + request.description + "' failed: Exception");
-      }
-      // Also after a failure: the mutator may have changed part of the document.
-      VAULT.note_changed();
-      if (changed && !SECRETS.load()->vault_key) {
-        _safe_log("save_vault skipped after '" + request.description + "': vault_key missing");
-      } else if (changed) {
-        save_changed_vault(request.description, "");
-      }
+Engine::AppliedChange Engine::apply_at_once(const std::string& description,
+                                            const Mutator& mutator, const std::string& tag) {
+  AppliedChange change;
+  const std::unique_lock lock(VAULT_LOCK);
+  const auto secrets = SECRETS.load();
+  if (!VAULT) {
+    _safe_log("mutate_vault '" + description + "' dropped: VAULT not loaded yet (" + tag + ")");
+    return change;
+  }
+  if (!secrets->vault_key) {
+    _safe_log("mutate_vault '" + description + "' dropped: vault_key missing (" + tag + ")");
+    return change;
+  }
+  bool changed = false;
+  try {
+    changed = mutator(*VAULT);
+  } catch (...) {
+    change.mutator_failure = std::current_exception();
+  }
+  // Also after a failure: the mutator may have changed part of the document.
+  VAULT.note_changed();
+  if (changed) {
+    try {
+      change.sealed = config_.vault_io.seal_vault(*VAULT, *secrets->vault_key);
+    } catch (const std::exception& error) {
+      report_save_failure(description, " (" + tag + ")", error);
     }
   }
-  if (request.ticket) request.ticket->mark_processed();
-  _notify("vault_changed");
+  return change;
+}
+
+std::optional<corvane::SealedVault> Engine::apply_queued(const MutationRequest& request) {
+  const std::unique_lock lock(VAULT_LOCK);
+  if (!VAULT) {
+    _safe_log("mutation '" + request.description + "' dropped: VAULT not loaded yet");
+    return std::nullopt;
+  }
+  bool changed = false;
+  try {
+    changed = request.mutator(*VAULT);
+  } catch (const std::exception& error) {
+    _safe_log("mutation '" + request.description + "' failed: " + failure_type_name(error));
+  } catch (...) {
+    _safe_log("mutation '" + request.description + "' failed: Exception");
+  }
+  // Also after a failure: the mutator may have changed part of the document.
+  VAULT.note_changed();
+  if (!changed) return std::nullopt;
+  const auto secrets = SECRETS.load();
+  if (!secrets->vault_key) {
+    _safe_log("save_vault skipped after '" + request.description + "': vault_key missing");
+    return std::nullopt;
+  }
+  try {
+    return config_.vault_io.seal_vault(*VAULT, *secrets->vault_key);
+  } catch (const std::exception& error) {
+    report_save_failure(request.description, "", error);
+    return std::nullopt;
+  }
+}
+
+asio::awaitable<void> Engine::write_off_loop(EngineLoop* loop, corvane::SealedVault sealed,
+                                             std::string description) {
+  try {
+    co_await asio::co_spawn(loop->VAULT_WRITER, write_sealed_vault(std::move(sealed)),
+                            asio::use_awaitable);
+  } catch (const std::exception& error) {
+    report_save_failure(description, "", error);
+  }
+}
+
+asio::awaitable<void> Engine::write_sealed_vault(corvane::SealedVault sealed) {
+  config_.vault_io.write_sealed(std::move(sealed));
+  co_return;
 }
 
 asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
@@ -132,7 +178,10 @@ asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
     if (!request) break;
     // A caller that gave up waiting for the hand-over has applied the request itself.
     if (request->ticket && !request->ticket->claim_for_worker()) continue;
-    apply_queued(*request);
+    std::optional<corvane::SealedVault> sealed = apply_queued(*request);
+    if (sealed) co_await write_off_loop(loop, std::move(*sealed), request->description);
+    if (request->ticket) request->ticket->mark_processed();
+    _notify("vault_changed");
   }
   loop->worker_finished.set();
 }

@@ -15,12 +15,43 @@
 #include "server/site_identity.hpp"
 
 namespace server {
+namespace {
+
+// Changes that an action asks for on the loop are applied at once, and written by the loop's
+// writer once the action has answered, while the loop serves other work.
+class HoldChangesWhileAnswering {
+ public:
+  HoldChangesWhileAnswering(EngineLoop& loop, std::vector<HeldChange>& held) : loop_(loop) {
+    loop_.HELD_CHANGES = &held;
+  }
+  ~HoldChangesWhileAnswering() { loop_.HELD_CHANGES = nullptr; }
+  HoldChangesWhileAnswering(const HoldChangesWhileAnswering&) = delete;
+  HoldChangesWhileAnswering& operator=(const HoldChangesWhileAnswering&) = delete;
+
+ private:
+  EngineLoop& loop_;
+};
+
+}  // namespace
 
 using corvane::member;
 using corvane::member_text;
 
-asio::awaitable<void> Engine::dispatch(WsConnection& connection, const Json& message) {
-  const ProtocolOutcome outcome = respond_to(message);
+asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connection,
+                                       const Json& message) {
+  std::vector<HeldChange> held;
+  ProtocolOutcome outcome;
+  {
+    const HoldChangesWhileAnswering holding(*loop, held);
+    outcome = respond_to(message);
+  }
+  // Each change is on disk, and announced, before the reply that reports it.
+  for (HeldChange& change : held) {
+    if (change.sealed) {
+      co_await write_off_loop(loop, std::move(*change.sealed), change.description);
+    }
+    _notify("vault_changed");
+  }
   bool sent = true;
   if (outcome.reply) sent = co_await send_message(connection, *outcome.reply);
   if (!sent && !outcome.unsent_breadcrumb.empty()) _safe_log(outcome.unsent_breadcrumb);

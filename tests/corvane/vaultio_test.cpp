@@ -103,6 +103,21 @@ TEST_F(VaultIOTest, SaveThenLoadKeepsEveryMemberInOrder) {
   EXPECT_EQ(to_json_text(loaded, PAYLOAD_FORM), to_json_text(document, PAYLOAD_FORM));
 }
 
+TEST_F(VaultIOTest, AnImageSealedBeforeTheOneOnDiskIsNeverWrittenOverIt) {
+  Json document = document_with_entry("alice");
+  SealedVault first = io_.seal_vault(document, KEY);
+  upsert_entry(document, "example.org", "bob", "pw-bob");
+  SealedVault second = io_.seal_vault(document, KEY);
+  io_.write_sealed(std::move(second));
+  io_.write_sealed(std::move(first));  // late: the file holds its change already
+  EXPECT_EQ(io_.load_vault(KEY, true)["entries"].size(), 2u);
+  EXPECT_FALSE(fs::exists(bak_file()));  // nothing written after the newer image
+
+  upsert_entry(document, "example.net", "carol", "pw-carol");
+  io_.save_vault(document, KEY);
+  EXPECT_EQ(io_.load_vault(KEY, true)["entries"].size(), 3u);
+}
+
 TEST_F(VaultIOTest, FirstSaveCreatesOwnerOnlyFileAndSecondSaveRotatesBackup) {
   const mode_t old_mask = ::umask(022);
   Json document = document_with_entry("alice");

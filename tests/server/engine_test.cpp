@@ -1,9 +1,13 @@
 #include "server/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <condition_variable>
 #include <latch>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
@@ -169,6 +173,44 @@ TEST(EngineRun, RequestsFromThreeThreadsAreAppliedOneAtATimeInArrivalOrder) {
     const auto names = event_names(harness.recorder.events());
     return std::count(names.begin(), names.end(), "vault_changed") == 3;
   }));
+}
+
+TEST(EngineRun, TheLoopServesOtherWorkWhileAChangeIsWritten) {
+  EngineHarness harness;
+  harness.load_empty_vault();
+  // The save's temporary file is a named pipe: opening it for writing waits for a reader, so
+  // the write stalls until the test reads.
+  const std::filesystem::path data = harness.vault_io.files().vault_file.parent_path();
+  std::filesystem::create_directories(data);
+  ASSERT_EQ(::mkfifo(harness.vault_io.files().tmp_file().c_str(), 0600), 0);
+  EngineThread running(*harness.engine);
+
+  harness.engine->mutate_vault("stalled", append("a"));
+  // Applied and sealed under the vault lock; its write cannot end before the test reads.
+  ASSERT_TRUE(EngineThread::wait_for([&] { return vault_copy(*harness.engine)->contains("applied"); }));
+  std::atomic<bool> served{false};
+  asio::post(EngineTestPeer::loop(*harness.engine)->context, [&] { served = true; });
+  EXPECT_TRUE(EngineThread::wait_for([&] { return served.load(); }));
+  const auto vault_events = [&] {
+    std::vector<Json> found;
+    for (const Json& e : harness.recorder.events()) {
+      if (e["evt"].get<std::string>().starts_with("vault_")) found.push_back(e);
+    }
+    return found;
+  };
+  EXPECT_TRUE(vault_events().empty());  // not announced before it is written
+
+  {
+    // A pipe cannot be synced: the released write fails and says so, then the change is
+    // announced.
+    std::ifstream reader(harness.vault_io.files().tmp_file(), std::ios::binary);
+    EXPECT_TRUE(EngineThread::wait_for([&] { return vault_events().size() == 2; }));
+  }
+  const auto events = vault_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0],
+            Json({{"evt", "vault_save"}, {"status", "failed"}, {"error", "VaultSaveError"}}));
+  EXPECT_EQ(events[1], Json({{"evt", "vault_changed"}}));
 }
 
 TEST(EngineRun, WaitingRequestOnTheEngineThreadIsAppliedOnceAtOnce) {

@@ -1,0 +1,117 @@
+#include "corvane/json_parse.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+#include <openssl/crypto.h>
+#include <simdjson.h>
+
+namespace corvane {
+namespace {
+
+namespace dom = simdjson::dom;
+
+// Turns the fast parser's document into a Json value and remembers the stretch of the parser's
+// string buffer that the document's strings occupy, so that it can be wiped.
+class TreeBuilder {
+ public:
+  Json build(dom::element element) {
+    switch (element.type()) {
+      case dom::element_type::ARRAY:
+        return build_array(element.get_array().value_unsafe());
+      case dom::element_type::OBJECT:
+        return build_object(element.get_object().value_unsafe());
+      case dom::element_type::STRING:
+        return Json(std::string(seen(element.get_string().value_unsafe())));
+      case dom::element_type::INT64: {
+        const std::int64_t value = element.get_int64().value_unsafe();
+        // Json::parse keeps every non-negative integer as an unsigned number.
+        return value >= 0 ? Json(static_cast<std::uint64_t>(value)) : Json(value);
+      }
+      case dom::element_type::UINT64:
+        return Json(element.get_uint64().value_unsafe());
+      case dom::element_type::DOUBLE:
+        return Json(element.get_double().value_unsafe());
+      case dom::element_type::BOOL:
+        return Json(element.get_bool().value_unsafe());
+      case dom::element_type::NULL_VALUE:
+        break;
+    }
+    return Json(nullptr);
+  }
+
+  // Every string the document holds lies in one buffer of the parser, so the stretch from the
+  // lowest to the highest string seen covers them all (and their terminating zeros).
+  void wipe_strings() const {
+    if (strings_begin_ != nullptr) OPENSSL_cleanse(strings_begin_, strings_end_ - strings_begin_);
+  }
+
+ private:
+  Json build_array(dom::array array) {
+    Json out = Json::array();
+    auto& elements = out.get_ref<Json::array_t&>();
+    elements.reserve(array.size());
+    for (const dom::element element : array) elements.push_back(build(element));
+    return out;
+  }
+
+  Json build_object(dom::object object) {
+    Json out = Json::object();
+    // Reserved in advance: the ordered map's vector of (const name, value) pairs copies every
+    // value, subtree and all, whenever it grows.
+    auto& members = out.get_ref<Json::object_t&>();
+    members.reserve(object.size());
+    for (const dom::key_value_pair member : object) {
+      const std::string_view name = seen(member.key);
+      Json value = build(member.value);
+      const auto same_name = std::find_if(members.begin(), members.end(),
+                                          [&](const auto& kept) { return kept.first == name; });
+      if (same_name != members.end()) {
+        same_name->second = std::move(value);
+      } else {
+        members.emplace_back(std::string(name), std::move(value));
+      }
+    }
+    return out;
+  }
+
+  std::string_view seen(std::string_view text) {
+    auto* begin = const_cast<char*>(text.data());
+    char* end = begin + text.size() + 1;
+    if (strings_begin_ == nullptr || std::less<>()(begin, strings_begin_)) strings_begin_ = begin;
+    if (strings_end_ == nullptr || std::less<>()(strings_end_, end)) strings_end_ = end;
+    return text;
+  }
+
+  char* strings_begin_ = nullptr;
+  char* strings_end_ = nullptr;
+};
+
+}  // namespace
+
+std::size_t json_parse_padding() {
+  return simdjson::SIMDJSON_PADDING;
+}
+
+Json parse_json_text(const SecureBytes& text) {
+  if (text.capacity() >= text.size() + simdjson::SIMDJSON_PADDING) {
+    dom::parser parser;
+    dom::element root;
+    if (parser.parse(text.data(), text.size(), /*realloc_if_needed=*/false).get(root) ==
+        simdjson::SUCCESS) {
+      TreeBuilder builder;
+      try {
+        Json value = builder.build(root);
+        builder.wipe_strings();
+        return value;
+      } catch (...) {
+        builder.wipe_strings();
+        throw;
+      }
+    }
+  }
+  return Json::parse(text.begin(), text.end());
+}
+
+}  // namespace corvane
