@@ -138,17 +138,17 @@ std::string _host_from(std::string_view url_or_host) {
 }
 
 std::string etld1(const PublicSuffixList& list, std::string_view url_or_host) {
-  const std::string host = _host_from(url_or_host);
+  std::string host = _host_from(url_or_host);
   const std::string_view suffix = list.public_suffix(host);
   if (suffix.empty()) return host;
-  if (suffix.size() == host.size()) return "." + std::string(suffix);
-  const std::string_view before = std::string_view(host).substr(0, host.size() - suffix.size() - 1);
-  const std::size_t dot = before.rfind('.');
-  const std::string_view label = dot == std::string_view::npos ? before : before.substr(dot + 1);
-  std::string domain;
-  domain.reserve(label.size() + 1 + suffix.size());
-  domain.append(label).append(".").append(suffix);
-  return domain;
+  if (suffix.size() == host.size()) return "." + host;
+  // The registrable domain, the suffix and the one label before it, is the end of the host: it
+  // is cut out in place rather than assembled in a new string.
+  const std::size_t dot_before_suffix = host.size() - suffix.size() - 1;
+  const std::size_t dot_before_label =
+      dot_before_suffix == 0 ? std::string::npos : host.rfind('.', dot_before_suffix - 1);
+  host.erase(0, dot_before_label == std::string::npos ? 0 : dot_before_label + 1);
+  return host;
 }
 
 std::string etld1(std::string_view url_or_host) {

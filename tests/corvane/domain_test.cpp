@@ -30,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         DomainCase{"registrable_itself", "example.com", "example.com"},
         DomainCase{"public_suffix_itself", "co.uk", ".co.uk"},
         DomainCase{"top_level_itself", "com", ".com"},
+        DomainCase{"leading_dot", ".www.example.com", "example.com"},
         DomainCase{"wildcard_rule", "a.b.c.bd", "b.c.bd"},
         DomainCase{"exception_rule", "www.ck", "www.ck"},
         DomainCase{"wildcard_without_exception", "x.y.ck", "x.y.ck"},
