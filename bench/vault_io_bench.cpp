@@ -38,6 +38,9 @@ struct Fixture {
 void BM_Save(benchmark::State& state) {
   Fixture fixture;
   Json document = vault_of(state.range(0));
+  // The program saves through one VaultIO for its whole run, so its buffers are grown once; the
+  // first save's growing is left out of the figure.
+  fixture.io.save_vault(document, KEY);
   for (auto _ : state) fixture.io.save_vault(document, KEY);
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(fs::file_size(fixture.io.files().vault_file)));

@@ -24,48 +24,151 @@ constexpr std::array<bool, 256> ENDS_PLAIN_RUN = [] {
   return table;
 }();
 
+// Writes into the string's own buffer through a cursor, growing it ahead of need and trimming it
+// to what was written at the end: appending piece by piece through the string's interface paid a
+// capacity check and a call for every few bytes, most of the time of writing a large vault.
 template <class String>
-void append_u_escape(String& out, std::uint32_t unit) {
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += HEX_DIGITS[(unit >> shift) & 0xF];
+class TextSink {
+ public:
+  explicit TextSink(String& out) : out_(out), start_(out.size()), used_(start_) {}
+  ~TextSink() { out_.resize(used_); }
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+
+  void put(char c) {
+    make_room(1);
+    out_[used_++] = c;
+  }
+  void put(std::string_view text) {
+    make_room(text.size());
+    std::copy(text.begin(), text.end(), out_.begin() + static_cast<std::ptrdiff_t>(used_));
+    used_ += text.size();
+  }
+
+ private:
+  // Grows by what this sink has written so far (the string's earlier content may be large, and
+  // every byte that resize adds is zeroed first).
+  void make_room(std::size_t more) {
+    if (out_.size() - used_ < more) out_.resize(used_ + std::max(more, used_ - start_ + 256));
+  }
+
+  String& out_;
+  const std::size_t start_;
+  std::size_t used_;
+};
+
+// Appends through the string itself, for one string written on its own: the sink's growing and
+// trimming would cost more than it saves.
+template <class String>
+struct DirectAppend {
+  String& out;
+  void put(char c) { out += c; }
+  void put(std::string_view text) { out.append(text.data(), text.size()); }
+};
+
+template <class Sink>
+void put_u_escape(Sink& out, std::uint32_t unit) {
+  const char escape[] = {'\\',
+                         'u',
+                         HEX_DIGITS[(unit >> 12) & 0xF],
+                         HEX_DIGITS[(unit >> 8) & 0xF],
+                         HEX_DIGITS[(unit >> 4) & 0xF],
+                         HEX_DIGITS[unit & 0xF]};
+  out.put(std::string_view(escape, sizeof escape));
 }
 
-template <class String>
-void append_escaped_code_point(String& out, char32_t cp) {
+template <class Sink>
+void put_escaped_code_point(Sink& out, char32_t cp) {
   if (cp >= 0x10000) {
     const std::uint32_t v = static_cast<std::uint32_t>(cp) - 0x10000;
-    append_u_escape(out, 0xD800 + (v >> 10));
-    append_u_escape(out, 0xDC00 + (v & 0x3FF));
+    put_u_escape(out, 0xD800 + (v >> 10));
+    put_u_escape(out, 0xDC00 + (v & 0x3FF));
   } else {
-    append_u_escape(out, static_cast<std::uint32_t>(cp));
+    put_u_escape(out, static_cast<std::uint32_t>(cp));
   }
+}
+
+template <class Sink>
+void put_json_string(Sink& out, std::string_view utf8, bool ascii_only) {
+  out.put('"');
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    // Copy the longest run of printable ASCII that needs no escape in one step.
+    std::size_t run = pos;
+    while (run < utf8.size() && !ENDS_PLAIN_RUN[static_cast<unsigned char>(utf8[run])]) ++run;
+    out.put(utf8.substr(pos, run - pos));
+    pos = run;
+    if (pos == utf8.size()) break;
+
+    const auto decoded = decode_utf8_at(utf8, pos);
+    if (!decoded.valid) throw std::invalid_argument("JSON text must be valid UTF-8");
+    const char32_t cp = decoded.code_point;
+    switch (cp) {
+      case U'"':
+        out.put("\\\"");
+        break;
+      case U'\\':
+        out.put("\\\\");
+        break;
+      case U'\n':
+        out.put("\\n");
+        break;
+      case U'\r':
+        out.put("\\r");
+        break;
+      case U'\t':
+        out.put("\\t");
+        break;
+      case U'\b':
+        out.put("\\b");
+        break;
+      case U'\f':
+        out.put("\\f");
+        break;
+      default:
+        if (cp < 0x20 || (ascii_only && cp >= 0x7F)) {
+          put_escaped_code_point(out, cp);
+        } else {
+          out.put(utf8.substr(pos, decoded.length));
+        }
+    }
+    pos += decoded.length;
+  }
+  out.put('"');
 }
 
 template <class String>
 class Writer {
  public:
-  Writer(String& out, const JsonTextOptions& options) : out_(out), options_(options) {}
+  Writer(String& out, const JsonTextOptions& options)
+      : out_(out),
+        options_(options),
+        item_separator_(options.spaced_separators ? ", " : ","),
+        name_separator_(options.spaced_separators ? ": " : ":") {}
 
   void write(const Json& value) {
     using Type = Json::value_t;
     switch (value.type()) {
       case Type::null:
-        out_ += "null";
+        out_.put("null");
         break;
       case Type::boolean:
-        out_ += value.get<bool>() ? "true" : "false";
+        out_.put(value.get<bool>() ? "true" : "false");
         break;
       case Type::number_integer:
-        append_integer(value.get<std::int64_t>());
+        put_integer(value.get<std::int64_t>());
         break;
       case Type::number_unsigned:
-        append_integer(value.get<std::uint64_t>());
+        put_integer(value.get<std::uint64_t>());
         break;
-      case Type::number_float:
-        append_json_double(out_, value.get<double>());
+      case Type::number_float: {
+        std::string text;
+        append_json_double(text, value.get<double>());
+        out_.put(text);
         break;
+      }
       case Type::string:
-        append_json_string(out_, value.get_ref<const std::string&>(), options_.ascii_only);
+        put_json_string(out_, value.get_ref<const std::string&>(), options_.ascii_only);
         break;
       case Type::array:
         write_array(value);
@@ -81,34 +184,31 @@ class Writer {
 
  private:
   template <class Integer>
-  void append_integer(Integer v) {
+  void put_integer(Integer v) {
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out_.append(buffer, result.ptr);
+    out_.put(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
   }
 
-  void item_separator() { out_ += options_.spaced_separators ? ", " : ","; }
-  void name_separator() { out_ += options_.spaced_separators ? ": " : ":"; }
-
   void write_array(const Json& array) {
-    out_ += '[';
+    out_.put('[');
     bool first = true;
     for (const Json& element : array) {
-      if (!first) item_separator();
+      if (!first) out_.put(item_separator_);
       first = false;
       write(element);
     }
-    out_ += ']';
+    out_.put(']');
   }
 
   void write_member(const std::string& name, const Json& value) {
-    append_json_string(out_, name, options_.ascii_only);
-    name_separator();
+    put_json_string(out_, name, options_.ascii_only);
+    out_.put(name_separator_);
     write(value);
   }
 
   void write_object(const Json& object) {
-    out_ += '{';
+    out_.put('{');
     if (options_.sort_keys) {
       // UTF-8 byte order is code point order, so a plain byte comparison sorts as required.
       std::vector<Json::const_iterator> members;
@@ -117,73 +217,32 @@ class Writer {
       std::sort(members.begin(), members.end(),
                 [](const auto& a, const auto& b) { return a.key() < b.key(); });
       for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i > 0) item_separator();
+        if (i > 0) out_.put(item_separator_);
         write_member(members[i].key(), members[i].value());
       }
     } else {
       bool first = true;
       for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!first) item_separator();
+        if (!first) out_.put(item_separator_);
         first = false;
         write_member(it.key(), it.value());
       }
     }
-    out_ += '}';
+    out_.put('}');
   }
 
-  String& out_;
+  TextSink<String> out_;
   const JsonTextOptions& options_;
+  const std::string_view item_separator_;
+  const std::string_view name_separator_;
 };
 
 }  // namespace
 
 template <class String>
 void append_json_string(String& out, std::string_view utf8, bool ascii_only) {
-  out += '"';
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    // Copy the longest run of printable ASCII that needs no escape in one step.
-    std::size_t run = pos;
-    while (run < utf8.size() && !ENDS_PLAIN_RUN[static_cast<unsigned char>(utf8[run])]) ++run;
-    out.append(utf8.data() + pos, run - pos);
-    pos = run;
-    if (pos == utf8.size()) break;
-
-    const auto decoded = decode_utf8_at(utf8, pos);
-    if (!decoded.valid) throw std::invalid_argument("JSON text must be valid UTF-8");
-    const char32_t cp = decoded.code_point;
-    switch (cp) {
-      case U'"':
-        out += "\\\"";
-        break;
-      case U'\\':
-        out += "\\\\";
-        break;
-      case U'\n':
-        out += "\\n";
-        break;
-      case U'\r':
-        out += "\\r";
-        break;
-      case U'\t':
-        out += "\\t";
-        break;
-      case U'\b':
-        out += "\\b";
-        break;
-      case U'\f':
-        out += "\\f";
-        break;
-      default:
-        if (cp < 0x20 || (ascii_only && cp >= 0x7F)) {
-          append_escaped_code_point(out, cp);
-        } else {
-          out.append(utf8.data() + pos, decoded.length);
-        }
-    }
-    pos += decoded.length;
-  }
-  out += '"';
+  DirectAppend<String> direct{out};
+  put_json_string(direct, utf8, ascii_only);
 }
 
 template <class String>

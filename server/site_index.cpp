@@ -20,14 +20,16 @@ void SiteIndex::rebuild(const VaultSlot& vault) {
   if (!vault || !vault->is_object()) return;
   const auto entries = vault->find("entries");
   if (entries == vault->end() || !entries->is_array()) return;
+  // Texts of entries long gone are dropped now and then, so that the cache stays near the
+  // vault's own size.
+  if (reduced_.size() > 2 * entries->size() + 1024) reduced_.clear();
   // Many entries share a domain text; each distinct text is reduced once.
-  std::unordered_map<std::string, std::string> reduced;
   for (std::size_t position = 0; position < entries->size(); ++position) {
     const corvane::Json& entry = (*entries)[position];
     if (!entry.is_object()) continue;
     const auto domain = entry.find("domain");
     const std::string text = domain == entry.end() ? std::string() : corvane::as_text(*domain);
-    auto [slot, fresh] = reduced.try_emplace(text);
+    auto [slot, fresh] = reduced_.try_emplace(text);
     if (fresh) slot->second = _norm(corvane::etld1(text));
     if (!slot->second.empty()) by_site_[slot->second].push_back(position);
   }
