@@ -23,6 +23,7 @@
 #include "server/login_windows.hpp"
 #include "server/mutation_request.hpp"
 #include "server/pairing.hpp"
+#include "server/peek_items.hpp"
 #include "server/serial_worker.hpp"
 #include "server/shared_slot.hpp"
 #include "server/site_index.hpp"
@@ -84,6 +85,8 @@ struct ProtocolOutcome {
   // Raised instead, with the breadcrumb, when the reply could not be sent.
   std::vector<ProtocolEvent> unsent_events{};
   std::string unsent_breadcrumb{};
+  // Instead of `reply`: a reply of a fixed form, already written in the message form.
+  std::optional<std::string> reply_text{};
 };
 
 // The last login handed to the extension for a site, to recognise its capture coming back.
@@ -213,6 +216,8 @@ class Engine {
   ProtocolOutcome respond_to(const Json& message);
   ProtocolOutcome on_entry_exists(const Json& message);
   ProtocolOutcome on_peek(const Json& message);
+  // The caller holds VAULT_LOCK.
+  PeekItems write_peek_items(const std::string& domain);
   ProtocolOutcome on_collections_list(const Json& message);
   ProtocolOutcome on_collections_create(const Json& message);
   ProtocolOutcome on_collections_assign(const Json& message);
@@ -274,6 +279,8 @@ class Engine {
   std::atomic<double> PAIRING_MODE_UNTIL{0.0};
   // Entries by site; read and rebuilt under VAULT_LOCK.
   SiteIndex site_index_;
+  // Peek answers by site; read and written under VAULT_LOCK.
+  PeekItemsCache peek_items_;
   LoginWindows windows_;
   // Loop thread only.
   std::map<std::string, SentLogin> LAST_SENT_LOGIN;

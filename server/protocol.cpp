@@ -53,7 +53,11 @@ asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connectio
     _notify("vault_changed");
   }
   bool sent = true;
-  if (outcome.reply) sent = co_await send_message(connection, *outcome.reply);
+  if (outcome.reply_text) {
+    sent = co_await connection.send_text(std::move(*outcome.reply_text));
+  } else if (outcome.reply) {
+    sent = co_await send_message(connection, *outcome.reply);
+  }
   if (!sent && !outcome.unsent_breadcrumb.empty()) _safe_log(outcome.unsent_breadcrumb);
   for (const ProtocolEvent& event : sent ? outcome.events : outcome.unsent_events) {
     _notify(event.name, event.payload);
@@ -108,13 +112,33 @@ ProtocolOutcome Engine::on_entry_exists(const Json& message) {
 ProtocolOutcome Engine::on_peek(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   const std::string req_id = member_text(message, "req_id");
-  Json items = Json::array();
   if (domain.empty()) {
-    return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", items}},
+    return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", Json::array()}},
             {ProtocolEvent{"peek", {{"status", "drop-bad-domain"}, {"domain", ""}, {"count", 0}}}}};
   }
-  try {
+  // The answer is written as text around the site's kept items; its form never changes.
+  std::string reply = R"({"action": "peek_result", "req_id": )";
+  corvane::append_json_string(reply, req_id, corvane::MESSAGE_FORM.ascii_only);
+  reply += R"(, "items": )";
+  std::size_t count = 0;
+  {
     const std::lock_guard lock(VAULT_LOCK);
+    const PeekItems& items =
+        peek_items_.of(VAULT.revision(), domain, [&] { return write_peek_items(domain); });
+    reply += items.text;
+    count = items.count;
+  }
+  reply += '}';
+  ProtocolOutcome outcome{std::nullopt,
+                          {ProtocolEvent{"peek",
+                                         {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
+  outcome.reply_text = std::move(reply);
+  return outcome;
+}
+
+PeekItems Engine::write_peek_items(const std::string& domain) {
+  Json items = Json::array();
+  try {
     const std::vector<std::size_t>& positions = site_index_.entries_of(VAULT, _norm(domain));
     if (!positions.empty()) {
       const Json& entries = std::as_const(*VAULT).at("entries");
@@ -131,9 +155,7 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
   } catch (const std::exception&) {
     // The items gathered so far are the answer.
   }
-  const std::size_t count = items.size();
-  return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", std::move(items)}},
-          {ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
+  return PeekItems{corvane::to_json_text(items, corvane::MESSAGE_FORM), items.size()};
 }
 
 ProtocolOutcome Engine::on_collections_list(const Json& message) {
