@@ -5,6 +5,7 @@
 #endif
 
 #include "corvane/app_dir.hpp"
+#include "corvane/domain.hpp"
 #include "corvane/secrets_record.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/vault_settings.hpp"
@@ -49,8 +50,11 @@ std::unique_ptr<EngineHost> EngineHost::for_this_system(const std::filesystem::p
 void EngineHost::prefetch_vault() {
   const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
   if (!secrets->vault_key) return;
-  // The engine thread does not exist yet, so nothing else uses the vault file meanwhile.
+  // The engine thread does not exist yet, so nothing else uses the vault file meanwhile. The
+  // suffix list is read here too, beside the window's construction: the Vault list reduces every
+  // stored domain with it before the window is shown.
   prefetched_vault_ = std::async(std::launch::async, [this, secrets] {
+    corvane::default_suffix_list();
     return vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
   });
 }

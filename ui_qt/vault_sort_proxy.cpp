@@ -20,11 +20,9 @@ void VaultSortProxy::set_mode(const QString& mode) {
 }
 
 bool VaultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  const QString a = left.data(VaultModel::ROLE_DOMAIN).toString();
-  const QString b = right.data(VaultModel::ROLE_DOMAIN).toString();
   if (mode_ == QStringLiteral("used")) {
-    const double used_a = last_used_.last_used(a);
-    const double used_b = last_used_.last_used(b);
+    const double used_a = last_used_.last_used(left.data(VaultModel::ROLE_DOMAIN).toString());
+    const double used_b = last_used_.last_used(right.data(VaultModel::ROLE_DOMAIN).toString());
     if (used_a != used_b) return used_a > used_b;
   }
   return left.data(VaultModel::ROLE_SORT_KEY).toString() <

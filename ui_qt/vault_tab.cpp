@@ -138,8 +138,9 @@ QWidget* VaultTab::build_rail() {
 }
 
 void VaultTab::_reload_vault() {
+  // The sorting proxy puts the new rows in order as they go in: sorting them again at once would
+  // double the cost of a reload.
   model_->reload(snapshot_vault_rows(engine_));
-  proxy_->invalidate();
   const int column = settings_.value("vault_sort_col", VaultModel::COL_MAIN).toInt();
   const int order = settings_.value("vault_sort_order", 0).toInt();
   view_->sortByColumn(column, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
