@@ -80,7 +80,6 @@ void VaultIO::save_vault(Json& document, ByteView key) {
 }
 
 SealedVault VaultIO::seal_vault(Json& document, ByteView key) {
-  copy_in_legacy_vault();
   document["updated"] = unix_seconds(clock_);
   SealedVault sealed;
   {
@@ -103,6 +102,8 @@ void VaultIO::write_sealed(SealedVault sealed) {
 }
 
 void VaultIO::write_image(const Bytes& image) {
+  // On the writer's side: a file system call can wait for the disk, which sealing must not.
+  copy_in_legacy_vault();
   const std::filesystem::path directory = files_.vault_file.parent_path();
   try {
     std::filesystem::create_directories(directory);
