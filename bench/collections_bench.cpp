@@ -5,13 +5,12 @@
 // floor: a bare QTreeWidget filled with the same rows' texts. Target: at most 2x.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QSettings>
 #include <QTreeWidget>
 #include <memory>
 
 #include "bench/bench_host.hpp"
-#include "bench/ratio_reporter.hpp"
+#include "bench/widget_bench_main.hpp"
 #include "corvane/vault_document.hpp"
 #include "support/temp_dir.hpp"
 #include "ui_qt/collection_rows.hpp"
@@ -125,12 +124,7 @@ BENCHMARK(BM_BareTreeFill)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  bench_support::RatioReporter reporter({
+  return bench_support::run_widget_benchmarks(argc, argv, {
       {"collections rebuild", "BM_ReloadCollections", "BM_BareTreeFill", 2.0},
   });
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
 }

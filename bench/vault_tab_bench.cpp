@@ -6,7 +6,6 @@
 //   painting: a full viewport of bubble rows beside the same rows with Qt's default delegate.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -15,7 +14,7 @@
 #include <memory>
 
 #include "bench/bench_host.hpp"
-#include "bench/ratio_reporter.hpp"
+#include "bench/widget_bench_main.hpp"
 #include "bench/sample_vault.hpp"
 #include "support/temp_dir.hpp"
 #include "ui_qt/last_used_map.hpp"
@@ -112,13 +111,8 @@ BENCHMARK(BM_PaintDefaultRows)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  bench_support::RatioReporter reporter({
+  return bench_support::run_widget_benchmarks(argc, argv, {
       {"vault list reload", "BM_ReloadVault", "BM_BareModelFill", 2.0},
       {"painting bubble rows", "BM_PaintBubbleRows", "BM_PaintDefaultRows", std::nullopt},
   });
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  return 0;
 }

@@ -3,11 +3,11 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 
 #include "ui_qt/comfy_lineedit.hpp"
+#include "ui_qt/dialog_style.hpp"
 #include "ui_qt/secret_text.hpp"
 #include "ui_qt/wipe_line_edit.hpp"
 
@@ -48,13 +48,7 @@ AddSiteDialog::AddSiteDialog(QWidget* parent) : QDialog(parent) {
   password_->setMinimumWidth(420);
   show_password_ = new QCheckBox(QStringLiteral("Show"), this);
   show_password_->setAccessibleName(QStringLiteral("Show password"));
-  connect(show_password_, &QCheckBox::toggled, this, [this](bool shown) {
-    password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-  });
-  auto* password_row = new QHBoxLayout;
-  password_row->addWidget(password_, 1);
-  password_row->addWidget(show_password_);
-  form->addRow(QStringLiteral("Password"), password_row);
+  form->addRow(QStringLiteral("Password"), password_row(*password_, *show_password_));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &AddSiteDialog::on_save);

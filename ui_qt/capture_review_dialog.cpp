@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -52,13 +51,7 @@ CaptureReviewDialog::CaptureReviewDialog(const QString& domain, const QString& u
   password_->setAccessibleName(QStringLiteral("Password"));
   _comfy_lineedit(*password_);
   show_password_ = new QCheckBox(QStringLiteral("Show password"), this);
-  connect(show_password_, &QCheckBox::toggled, this, [this](bool shown) {
-    password_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-  });
-  auto* password_row = new QHBoxLayout;
-  password_row->addWidget(password_, 1);
-  password_row->addWidget(show_password_);
-  form->addRow(QStringLiteral("Password"), password_row);
+  form->addRow(QStringLiteral("Password"), password_row(*password_, *show_password_));
 
   if (!login_url.trimmed().isEmpty()) {
     auto* url = new QLabel(login_url, this);

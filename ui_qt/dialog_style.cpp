@@ -1,7 +1,10 @@
 #include "ui_qt/dialog_style.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace desktop {
@@ -40,6 +43,16 @@ QString subtle_button_style() {
       " border-radius: 12px; padding: 12px 14px; font-weight: 700; }"
       "QPushButton:hover { background: rgba(255,255,255,0.10); }"
       "QPushButton:pressed { background: rgba(255,255,255,0.14); }");
+}
+
+QHBoxLayout* password_row(QLineEdit& password, QCheckBox& show) {
+  QObject::connect(&show, &QCheckBox::toggled, &password, [&password](bool shown) {
+    password.setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(&password, 1);
+  row->addWidget(&show);
+  return row;
 }
 
 }  // namespace desktop

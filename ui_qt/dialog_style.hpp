@@ -2,7 +2,10 @@
 
 #include <QString>
 
+class QCheckBox;
+class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 
 namespace desktop {
 
@@ -19,5 +22,8 @@ QString green_button_style(const QString& padding);
 
 // The quiet, translucent alternative beside it.
 QString subtle_button_style();
+
+// A password field with the check box beside it that shows the password while it is ticked.
+QHBoxLayout* password_row(QLineEdit& password, QCheckBox& show);
 
 }  // namespace desktop
