@@ -76,11 +76,16 @@ Json VaultIO::load_vault(ByteView key, bool strict) {
 }
 
 void VaultIO::save_vault(Json& document, ByteView key) {
+  stamp_updated(document);
   write_sealed(seal_vault(document, key));
 }
 
-SealedVault VaultIO::seal_vault(Json& document, ByteView key) {
+void VaultIO::stamp_updated(Json& document) const {
   document["updated"] = unix_seconds(clock_);
+}
+
+SealedVault VaultIO::seal_vault(const Json& document, ByteView key) {
+  const std::lock_guard seal_lock(seal_mutex_);
   SealedVault sealed;
   {
     const std::lock_guard lock(spare_image_mutex_);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "corvane/clock.hpp"
 #include "corvane/crypto.hpp"
@@ -48,8 +48,8 @@ struct SealedVault {
   std::uint64_t sequence = 0;
 };
 
-// Loads, saves and exports the encrypted vault file. Sealing takes no lock: the engine serialises
-// it under its vault lock. Writing sealed images is safe from any thread.
+// Loads, saves and exports the encrypted vault file. Sealing and writing sealed images are safe
+// from any thread; the caller keeps the document unchanged while it is sealed.
 class VaultIO {
  public:
   VaultIO(VaultFiles files, const Clock& clock, LegacyVaultSources legacy_sources);
@@ -65,9 +65,10 @@ class VaultIO {
   // seal_vault, then write_sealed. Raises VaultSaveError; a failed save leaves the vault file as
   // it was.
   void save_vault(Json& document, ByteView key);
-  // Stamps `updated` on the caller's document and encrypts it into a new image, numbered after
-  // every image sealed before it. The caller serialises calls.
-  SealedVault seal_vault(Json& document, ByteView key);
+  // Stamps the time of a change into the document's `updated`.
+  void stamp_updated(Json& document) const;
+  // Encrypts the document into a new image, numbered after every image sealed before it.
+  SealedVault seal_vault(const Json& document, ByteView key);
   // Replaces the vault file with the image: it is written to the temporary file (created 0600)
   // and synced, the current file becomes the backup, the temporary file is renamed over the
   // vault file and the directory is synced. An image sealed before the one the file already
@@ -99,7 +100,9 @@ class VaultIO {
   const Clock& clock_;
   LegacyVaultSources legacy_sources_;
   // Kept across saves: a fresh multi-megabyte buffer per save costs more than its disk I/O. The
-  // image buffer comes back from the writer once its image is on disk.
+  // image buffer comes back from the writer once its image is on disk. The seal mutex is held
+  // while a document is sealed: it keeps the buffer and the numbering to one seal at a time.
+  std::mutex seal_mutex_;
   SecureString payload_buffer_;
   std::uint64_t sealed_count_ = 0;
   std::mutex spare_image_mutex_;

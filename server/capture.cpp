@@ -88,6 +88,9 @@ ProtocolOutcome Engine::on_save(const Json& message) {
         return outcome;
       }
     }
+    // Reading the setting fills in members the document lacks: a change, as far as sealing
+    // is concerned.
+    const std::unique_lock seal_lock(SEAL_LOCK);
     confirm = VAULT && _get_capture_confirm(*VAULT);
   }
 

@@ -70,6 +70,7 @@ void Engine::replace_secrets(corvane::Secrets secrets) {
 
 void Engine::replace_vault(std::optional<Json> document) {
   const std::lock_guard lock(VAULT_LOCK);
+  const std::unique_lock seal_lock(SEAL_LOCK);
   VAULT = std::move(document);
 }
 
@@ -78,6 +79,7 @@ void Engine::install_vault(Json document, const std::function<void()>& before) {
   const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
   if (!secrets->vault_key) throw std::logic_error("install_vault: no vault key stored");
   if (before) before();
+  const std::unique_lock seal_lock(SEAL_LOCK);
   VAULT = std::move(document);
   config_.vault_io.save_vault(*VAULT, *secrets->vault_key);
 }
@@ -85,7 +87,9 @@ void Engine::install_vault(Json document, const std::function<void()>& before) {
 bool Engine::load_vault_if_absent(const std::function<Json()>& load) {
   const std::lock_guard lock(VAULT_LOCK);
   if (VAULT) return false;
-  VAULT = load();
+  Json document = load();
+  const std::unique_lock seal_lock(SEAL_LOCK);
+  VAULT = std::move(document);
   return true;
 }
 

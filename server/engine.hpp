@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ class Engine {
   // VAULT_LOCK is held.
   mutable std::recursive_mutex VAULT_LOCK;
   VaultSlot VAULT;
+  // Held shared while the document is sealed, which may happen off the loop without VAULT_LOCK,
+  // so that readers under VAULT_LOCK go on meanwhile; held exclusively, inside VAULT_LOCK, by
+  // every change and replacement of the document.
+  mutable std::shared_mutex SEAL_LOCK;
   SharedSlot<const corvane::Secrets> SECRETS;
   SharedSlot<const NotifyHook> UI_NOTIFY_HOOK;
   // The current or last loop; after a stop it refers to a closed loop.
@@ -250,22 +255,28 @@ class Engine {
   void _enqueue_capture_review(const std::string& domain, const std::string& username,
                                const std::string& password, const std::string& login_url);
   asio::awaitable<void> _mutation_worker(EngineLoop* loop);
-  // Applies the request under VAULT_LOCK; the sealed document when it changed and can be saved.
-  std::optional<corvane::SealedVault> apply_queued(const MutationRequest& request);
-  // Writes the image on the vault writer's thread; the loop serves other work meanwhile.
-  asio::awaitable<void> write_off_loop(EngineLoop* loop, corvane::SealedVault sealed,
-                                       std::string description);
-  asio::awaitable<void> write_sealed_vault(corvane::SealedVault sealed);
+  // Applies the request under VAULT_LOCK; whether the document changed.
+  bool apply_queued(const MutationRequest& request);
+  // Has the vault writer's thread seal the live document and write it; the loop serves other
+  // work meanwhile.
+  asio::awaitable<void> seal_and_write_off_loop(EngineLoop* loop, std::string description);
+  asio::awaitable<void> seal_and_write(std::string description);
   void _sync_fallback(const std::string& description, const Mutator& mutator,
                       const std::string& tag);
-  // Applies the change at once under VAULT_LOCK and seals the document when it changed;
-  // `tag` ends the breadcrumbs.
+  // Applies the change at once under VAULT_LOCK; `tag` ends the breadcrumbs.
   struct AppliedChange {
-    std::optional<corvane::SealedVault> sealed;
+    bool changed = false;
     std::exception_ptr mutator_failure;
   };
   AppliedChange apply_at_once(const std::string& description, const Mutator& mutator,
                               const std::string& tag);
+  // The caller holds VAULT_LOCK and the document is loaded: runs the mutator under SEAL_LOCK and
+  // stamps the document when it changed. The mutator's failure passes to the caller.
+  bool change_document(const Mutator& mutator);
+  // Encrypts the live document into an image under SEAL_LOCK, from any thread; nullopt when
+  // there is no document or key, or sealing failed (reported with `context`).
+  std::optional<corvane::SealedVault> seal_live_vault(const std::string& description,
+                                                      const std::string& context);
   void report_save_failure(const std::string& description, const std::string& context,
                            const std::exception& error) const;
   void log_task_failure(std::exception_ptr failure) const;

@@ -9,11 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
-#include "corvane/vaultio.hpp"
 #include "server/invalid_frame_budget.hpp"
 #include "server/loop_event.hpp"
 #include "server/mutation_request.hpp"
@@ -58,10 +60,10 @@ class MutationQueue {
   bool closed_ = false;
 };
 
-// A change applied on the loop's own thread while a message is answered, waiting to be written
-// before the reply goes out; no image when nothing is to be written.
+// A change applied on the loop's own thread while a message is answered, waiting to be sealed
+// and written before the reply goes out.
 struct HeldChange {
-  std::optional<corvane::SealedVault> sealed;
+  bool changed = false;
   std::string description;
 };
 
@@ -86,6 +88,12 @@ struct EngineLoop {
   std::atomic<bool> closed{false};
 
   bool runs_on_this_thread() { return context.get_executor().running_in_this_thread(); }
+  // Resumes once the writer has finished everything handed to it before: it takes its work in
+  // order.
+  asio::awaitable<void> writer_caught_up() {
+    co_await asio::co_spawn(
+        VAULT_WRITER, []() -> asio::awaitable<void> { co_return; }, asio::use_awaitable);
+  }
 };
 
 }  // namespace server

@@ -1,10 +1,11 @@
 // mutate_vault: every change of the vault document goes through here. Normally the request is
 // queued to the engine loop, where one worker applies requests strictly one after another under
-// VAULT_LOCK, seals the changed document there and has the vault writer's thread write it, so
-// that a slow disk never holds the loop: peeks and fills go on while a change is written. The
-// worker takes the next request, and announces the change, only once the file holds it. When
-// the loop cannot take work the change is applied and written at once on the caller's thread
-// (the direct path).
+// VAULT_LOCK and has the vault writer's thread seal the changed document (under SEAL_LOCK, which
+// keeps it unchanged meanwhile) and write it, so that neither sealing nor a slow disk holds the
+// loop: peeks and fills go on while a change is sealed and written. The worker takes the next
+// request, and announces the change, only once the file holds it. When the loop cannot take
+// work the change is applied, sealed and written at once on the caller's thread (the direct
+// path).
 #include <cstdio>
 
 #include <boost/asio/co_spawn.hpp>
@@ -40,8 +41,8 @@ void Engine::mutate_vault(const std::string& description, Mutator mutator, bool 
       _sync_fallback(description, mutator, "enqueue-result-failed");
       return;
     }
-    AppliedChange change = apply_at_once(description, mutator, "enqueue-result-failed");
-    loop->HELD_CHANGES->push_back(HeldChange{std::move(change.sealed), description});
+    const AppliedChange change = apply_at_once(description, mutator, "enqueue-result-failed");
+    loop->HELD_CHANGES->push_back(HeldChange{change.changed, description});
     if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
     return;
   }
@@ -83,10 +84,11 @@ void Engine::report_save_failure(const std::string& description, const std::stri
 
 void Engine::_sync_fallback(const std::string& description, const Mutator& mutator,
                             const std::string& tag) {
-  AppliedChange change = apply_at_once(description, mutator, tag);
-  if (change.sealed) {
+  const AppliedChange change = apply_at_once(description, mutator, tag);
+  if (change.changed) {
+    std::optional<corvane::SealedVault> sealed = seal_live_vault(description, " (" + tag + ")");
     try {
-      config_.vault_io.write_sealed(std::move(*change.sealed));
+      if (sealed) config_.vault_io.write_sealed(std::move(*sealed));
     } catch (const std::exception& error) {
       report_save_failure(description, " (" + tag + ")", error);
     }
@@ -95,79 +97,97 @@ void Engine::_sync_fallback(const std::string& description, const Mutator& mutat
   if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
 }
 
-Engine::AppliedChange Engine::apply_at_once(const std::string& description,
-                                            const Mutator& mutator, const std::string& tag) {
+Engine::AppliedChange Engine::apply_at_once(const std::string& description, const Mutator& mutator,
+                                            const std::string& tag) {
   AppliedChange change;
   const std::unique_lock lock(VAULT_LOCK);
-  const auto secrets = SECRETS.load();
   if (!VAULT) {
     _safe_log("mutate_vault '" + description + "' dropped: VAULT not loaded yet (" + tag + ")");
     return change;
   }
-  if (!secrets->vault_key) {
+  if (!SECRETS.load()->vault_key) {
     _safe_log("mutate_vault '" + description + "' dropped: vault_key missing (" + tag + ")");
     return change;
   }
-  bool changed = false;
   try {
-    changed = mutator(*VAULT);
+    change.changed = change_document(mutator);
   } catch (...) {
     change.mutator_failure = std::current_exception();
-  }
-  // Also after a failure: the mutator may have changed part of the document.
-  VAULT.note_changed();
-  if (changed) {
-    try {
-      change.sealed = config_.vault_io.seal_vault(*VAULT, *secrets->vault_key);
-    } catch (const std::exception& error) {
-      report_save_failure(description, " (" + tag + ")", error);
-    }
   }
   return change;
 }
 
-std::optional<corvane::SealedVault> Engine::apply_queued(const MutationRequest& request) {
+bool Engine::apply_queued(const MutationRequest& request) {
   const std::unique_lock lock(VAULT_LOCK);
   if (!VAULT) {
     _safe_log("mutation '" + request.description + "' dropped: VAULT not loaded yet");
-    return std::nullopt;
+    return false;
   }
-  bool changed = false;
   try {
-    changed = request.mutator(*VAULT);
+    return change_document(request.mutator);
   } catch (const std::exception& error) {
     _safe_log("mutation '" + request.description + "' failed: " + failure_type_name(error));
   } catch (...) {
     _safe_log("mutation '" + request.description + "' failed: Exception");
   }
-  // Also after a failure: the mutator may have changed part of the document.
-  VAULT.note_changed();
-  if (!changed) return std::nullopt;
-  const auto secrets = SECRETS.load();
-  if (!secrets->vault_key) {
-    _safe_log("save_vault skipped after '" + request.description + "': vault_key missing");
-    return std::nullopt;
-  }
-  try {
-    return config_.vault_io.seal_vault(*VAULT, *secrets->vault_key);
-  } catch (const std::exception& error) {
-    report_save_failure(request.description, "", error);
-    return std::nullopt;
-  }
+  return false;
 }
 
-asio::awaitable<void> Engine::write_off_loop(EngineLoop* loop, corvane::SealedVault sealed,
-                                             std::string description) {
+bool Engine::change_document(const Mutator& mutator) {
+  const std::unique_lock seal_lock(SEAL_LOCK);
+  bool changed = false;
   try {
-    co_await asio::co_spawn(loop->VAULT_WRITER, write_sealed_vault(std::move(sealed)),
-                            asio::use_awaitable);
+    changed = mutator(*VAULT);
+  } catch (...) {
+    // The mutator may have changed part of the document.
+    VAULT.note_changed();
+    throw;
+  }
+  VAULT.note_changed();
+  if (changed) config_.vault_io.stamp_updated(*VAULT);
+  return changed;
+}
+
+std::optional<corvane::SealedVault> Engine::seal_live_vault(const std::string& description,
+                                                            const std::string& context) {
+  std::optional<corvane::SealedVault> sealed;
+  std::exception_ptr failure;
+  bool key_missing = false;
+  {
+    const std::shared_lock seal_lock(SEAL_LOCK);
+    const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
+    if (!VAULT) return std::nullopt;
+    key_missing = !secrets->vault_key;
+    try {
+      if (!key_missing)
+        sealed = config_.vault_io.seal_vault(*std::as_const(VAULT), *secrets->vault_key);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  // Reported once the document is free again: the host's hook may read it.
+  if (key_missing) _safe_log("save_vault skipped after '" + description + "': vault_key missing");
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      report_save_failure(description, context, error);
+    }
+  }
+  return sealed;
+}
+
+asio::awaitable<void> Engine::seal_and_write_off_loop(EngineLoop* loop, std::string description) {
+  try {
+    co_await asio::co_spawn(loop->VAULT_WRITER, seal_and_write(description), asio::use_awaitable);
   } catch (const std::exception& error) {
     report_save_failure(description, "", error);
   }
 }
 
-asio::awaitable<void> Engine::write_sealed_vault(corvane::SealedVault sealed) {
-  config_.vault_io.write_sealed(std::move(sealed));
+asio::awaitable<void> Engine::seal_and_write(std::string description) {
+  std::optional<corvane::SealedVault> sealed = seal_live_vault(description, "");
+  if (sealed) config_.vault_io.write_sealed(std::move(*sealed));
   co_return;
 }
 
@@ -178,8 +198,10 @@ asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
     if (!request) break;
     // A caller that gave up waiting for the hand-over has applied the request itself.
     if (request->ticket && !request->ticket->claim_for_worker()) continue;
-    std::optional<corvane::SealedVault> sealed = apply_queued(*request);
-    if (sealed) co_await write_off_loop(loop, std::move(*sealed), request->description);
+    // A change waits for the writer to finish sealing what came before it, so that the loop
+    // never waits for the document.
+    co_await loop->writer_caught_up();
+    if (apply_queued(*request)) co_await seal_and_write_off_loop(loop, request->description);
     if (request->ticket) request->ticket->mark_processed();
     _notify("vault_changed");
   }

@@ -17,8 +17,8 @@
 namespace server {
 namespace {
 
-// Changes that an action asks for on the loop are applied at once, and written by the loop's
-// writer once the action has answered, while the loop serves other work.
+// Changes that an action asks for on the loop are applied at once, and sealed and written by the
+// loop's writer once the action has answered, while the loop serves other work.
 class HoldChangesWhileAnswering {
  public:
   HoldChangesWhileAnswering(EngineLoop& loop, std::vector<HeldChange>& held) : loop_(loop) {
@@ -32,6 +32,12 @@ class HoldChangesWhileAnswering {
   EngineLoop& loop_;
 };
 
+// Actions that change the document on the loop, or read it in a way that may fill it in.
+bool changes_vault_on_loop(const Json& message) {
+  const std::string action = corvane::member_text(message, "action");
+  return action == "collections_create" || action == "collections_assign" || action == "save";
+}
+
 }  // namespace
 
 using corvane::member;
@@ -39,19 +45,23 @@ using corvane::member_text;
 
 asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connection,
                                        const Json& message) {
+  // Such an action writes to the document on the loop: it first lets the writer finish sealing
+  // what came before, so that the loop never waits for the document.
+  if (changes_vault_on_loop(message)) co_await loop->writer_caught_up();
   std::vector<HeldChange> held;
   ProtocolOutcome outcome;
   {
     const HoldChangesWhileAnswering holding(*loop, held);
     outcome = respond_to(message);
   }
-  // Each change is on disk, and announced, before the reply that reports it.
-  for (HeldChange& change : held) {
-    if (change.sealed) {
-      co_await write_off_loop(loop, std::move(*change.sealed), change.description);
-    }
-    _notify("vault_changed");
+  // The changes are on disk, and each announced, before the reply that reports them: one image
+  // holds them all.
+  const auto first_change = std::find_if(held.begin(), held.end(),
+                                         [](const HeldChange& change) { return change.changed; });
+  if (first_change != held.end()) {
+    co_await seal_and_write_off_loop(loop, first_change->description);
   }
+  for ([[maybe_unused]] const HeldChange& change : held) _notify("vault_changed");
   bool sent = true;
   if (outcome.reply_text) {
     sent = co_await connection.send_text(std::move(*outcome.reply_text));
@@ -129,9 +139,9 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
     count = items.count;
   }
   reply += '}';
-  ProtocolOutcome outcome{std::nullopt,
-                          {ProtocolEvent{"peek",
-                                         {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
+  ProtocolOutcome outcome{
+      std::nullopt,
+      {ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
   outcome.reply_text = std::move(reply);
   return outcome;
 }

@@ -14,25 +14,38 @@ const std::vector<std::size_t>& SiteIndex::entries_of(const VaultSlot& vault,
 }
 
 void SiteIndex::rebuild(const VaultSlot& vault) {
-  by_site_.clear();
+  for (auto& [site, positions] : by_site_) positions.clear();
   built_ = true;
   built_for_ = vault.revision();
   if (!vault || !vault->is_object()) return;
   const auto entries = vault->find("entries");
   if (entries == vault->end() || !entries->is_array()) return;
-  // Texts of entries long gone are dropped now and then, so that the cache stays near the
-  // vault's own size.
-  if (reduced_.size() > 2 * entries->size() + 1024) reduced_.clear();
-  // Many entries share a domain text; each distinct text is reduced once.
+  // Texts and sites of entries long gone are dropped now and then, so that the caches stay near
+  // the vault's own size.
+  if (reduced_.size() > 2 * entries->size() + 1024) {
+    reduced_.clear();
+    by_site_.clear();
+  }
   for (std::size_t position = 0; position < entries->size(); ++position) {
     const corvane::Json& entry = (*entries)[position];
     if (!entry.is_object()) continue;
     const auto domain = entry.find("domain");
-    const std::string text = domain == entry.end() ? std::string() : corvane::as_text(*domain);
-    auto [slot, fresh] = reduced_.try_emplace(text);
-    if (fresh) slot->second = _norm(corvane::etld1(text));
-    if (!slot->second.empty()) by_site_[slot->second].push_back(position);
+    if (domain == entry.end()) continue;
+    std::vector<std::size_t>* group = domain->is_string()
+                                          ? group_of(domain->get_ref<const std::string&>())
+                                          : group_of(corvane::as_text(*domain));
+    if (group != nullptr) group->push_back(position);
   }
+}
+
+std::vector<std::size_t>* SiteIndex::group_of(std::string_view domain_text) {
+  // Many entries share a domain text; each distinct text is reduced once.
+  const auto known = reduced_.find(domain_text);
+  if (known != reduced_.end()) return known->second;
+  const std::string site = _norm(corvane::etld1(domain_text));
+  std::vector<std::size_t>* group = site.empty() ? nullptr : &by_site_[site];
+  reduced_.emplace(domain_text, group);
+  return group;
 }
 
 }  // namespace server

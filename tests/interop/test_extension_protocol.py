@@ -5,6 +5,7 @@ byte for byte where the extension depends on their exact text.
 import asyncio
 import hashlib
 import json
+import os
 import sys
 import unittest
 
@@ -137,6 +138,12 @@ class Collections(ProtocolTest):
         self.assertEqual((first["op"], first["ok"], first["req_id"], first["collection"]["name"]),
                          ("create", True, "1", "Tëam"))
         created_id = first["collection"]["id"]
+        # The collection and the mark of the last one used reach the file in one write: no
+        # backup of an image that holds only the first of them.
+        saved = self.engine.vault_file()
+        self.assertEqual((saved["collections"][-1]["name"], saved["last_collection_id"]),
+                         ("Tëam", created_id))
+        self.assertFalse(os.path.exists(os.path.join(self.engine.dir.name, "vault.enc.bak")))
         self.assertEqual(self.last_event("collections"),
                          {"evt": "collections", "status": "created", "name": "Tëam",
                           "id": created_id})

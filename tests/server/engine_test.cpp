@@ -186,7 +186,8 @@ TEST(EngineRun, TheLoopServesOtherWorkWhileAChangeIsWritten) {
   EngineThread running(*harness.engine);
 
   harness.engine->mutate_vault("stalled", append("a"));
-  // Applied and sealed under the vault lock; its write cannot end before the test reads.
+  // Applied under the vault lock, sealed by the writer; its write cannot end before the test
+  // reads.
   ASSERT_TRUE(EngineThread::wait_for([&] { return vault_copy(*harness.engine)->contains("applied"); }));
   std::atomic<bool> served{false};
   asio::post(EngineTestPeer::loop(*harness.engine)->context, [&] { served = true; });
