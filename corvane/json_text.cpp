@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -24,37 +25,70 @@ constexpr std::array<bool, 256> ENDS_PLAIN_RUN = [] {
   return table;
 }();
 
+// Whether any of the eight bytes in `word` ends a plain run: each test leaves a byte's top bit
+// set where it matches (below 0x20, 0x80 and above, DEL, quote, backslash).
+constexpr bool word_ends_plain_run(std::uint64_t word) {
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  constexpr std::uint64_t TOP_BITS = 0x8080808080808080;
+  const auto has_zero_byte = [](std::uint64_t v) { return (v - ONES) & ~v & TOP_BITS; };
+  const std::uint64_t below_space = (word - ONES * 0x20) & ~word & TOP_BITS;
+  return (below_space | (word & TOP_BITS) | has_zero_byte(word ^ (ONES * 0x7F)) |
+          has_zero_byte(word ^ (ONES * '"')) | has_zero_byte(word ^ (ONES * '\\'))) != 0;
+}
+
+// The position from `pos` of the first byte that ends a plain run, or the text's end; eight
+// bytes at a time while none does.
+std::size_t end_of_plain_run(std::string_view text, std::size_t pos) {
+  while (pos + 8 <= text.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (word_ends_plain_run(word)) break;
+    pos += 8;
+  }
+  while (pos < text.size() && !ENDS_PLAIN_RUN[static_cast<unsigned char>(text[pos])]) ++pos;
+  return pos;
+}
+
 // Writes into the string's own buffer through a cursor, growing it ahead of need and trimming it
 // to what was written at the end: appending piece by piece through the string's interface paid a
-// capacity check and a call for every few bytes, most of the time of writing a large vault.
+// capacity check and a call for every few bytes, most of the time of writing a large vault. The
+// common case, room enough, is a compare and a copy; growing is kept out of line.
 template <class String>
 class TextSink {
  public:
-  explicit TextSink(String& out) : out_(out), start_(out.size()), used_(start_) {}
-  ~TextSink() { out_.resize(used_); }
+  explicit TextSink(String& out)
+      : out_(out), start_(out.size()), cursor_(out.data() + start_), end_(cursor_) {}
+  ~TextSink() { out_.resize(used()); }
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
   void put(char c) {
-    make_room(1);
-    out_[used_++] = c;
+    if (cursor_ == end_) grow(1);
+    *cursor_++ = c;
   }
   void put(std::string_view text) {
-    make_room(text.size());
-    std::copy(text.begin(), text.end(), out_.begin() + static_cast<std::ptrdiff_t>(used_));
-    used_ += text.size();
+    if (text.empty()) return;
+    if (static_cast<std::size_t>(end_ - cursor_) < text.size()) grow(text.size());
+    std::memcpy(cursor_, text.data(), text.size());
+    cursor_ += text.size();
   }
 
  private:
+  std::size_t used() const { return static_cast<std::size_t>(cursor_ - out_.data()); }
+
   // Grows by what this sink has written so far (the string's earlier content may be large, and
   // every byte that resize adds is zeroed first).
-  void make_room(std::size_t more) {
-    if (out_.size() - used_ < more) out_.resize(used_ + std::max(more, used_ - start_ + 256));
+  [[gnu::noinline]] void grow(std::size_t more) {
+    const std::size_t used_now = used();
+    out_.resize(used_now + std::max(more, used_now - start_ + 256));
+    cursor_ = out_.data() + used_now;
+    end_ = out_.data() + out_.size();
   }
 
   String& out_;
   const std::size_t start_;
-  std::size_t used_;
+  char* cursor_;
+  char* end_;
 };
 
 // Appends through the string itself, for one string written on its own: the sink's growing and
@@ -94,8 +128,7 @@ void put_json_string(Sink& out, std::string_view utf8, bool ascii_only) {
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     // Copy the longest run of printable ASCII that needs no escape in one step.
-    std::size_t run = pos;
-    while (run < utf8.size() && !ENDS_PLAIN_RUN[static_cast<unsigned char>(utf8[run])]) ++run;
+    const std::size_t run = end_of_plain_run(utf8, pos);
     out.put(utf8.substr(pos, run - pos));
     pos = run;
     if (pos == utf8.size()) break;

@@ -101,6 +101,18 @@ TEST(JsonText, InvalidUtf8IsRefusedInEveryForm) {
   }
 }
 
+// Plain runs are scanned eight bytes at a time: a byte that needs care is found at every place
+// of a word and across word ends. The library's own writer escapes the same way.
+TEST(JsonText, EscapesFoundAtEveryPlaceOfAScannedWord) {
+  for (const std::string special : {"\"", "\\", "\n", "\x1f", "\x7f", "\xc3\xa9", " ", "~"}) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      const Json value(std::string(before, 'a') + special + std::string(9, 'b'));
+      EXPECT_EQ(to_json_text(value, PAYLOAD_FORM), value.dump(-1, ' ', true)) << before;
+      EXPECT_EQ(to_json_text(value, CANONICAL_FORM), value.dump(-1, ' ', false)) << before;
+    }
+  }
+}
+
 TEST(JsonText, AppendsToAReusedSecureBuffer) {
   const Json value = Json::parse(R"({"password": "s3cr\u00e9t", "n": 1.5})");
   SecureString buffer = "kept:";
