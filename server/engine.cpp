@@ -146,7 +146,7 @@ void Engine::on_app_close() {
   const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
   if (!loop || loop->closed) return;
   try {
-    asio::post(loop->context, [loop] {
+    asio::post(loop->context, [loop = loop.get()] {
       if (!loop->STOP_EVENT.is_set()) loop->STOP_EVENT.set();
     });
   } catch (...) {

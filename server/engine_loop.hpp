@@ -68,7 +68,9 @@ struct HeldChange {
 };
 
 // Everything that exists once per run of the engine loop. The objects are touched only on the
-// loop's thread; `closed` may be read from any thread.
+// loop's thread; `closed` may be read from any thread. Work posted to `context` refers to the loop
+// by address: it runs only while the context runs, and work that held the loop itself would keep
+// it alive for good when a stop leaves that work undone in the loop's own queue.
 struct EngineLoop {
   asio::io_context context{1};
   LoopEvent STOP_EVENT;

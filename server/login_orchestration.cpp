@@ -42,8 +42,8 @@ bool Engine::trigger_login(const std::string& domain) {
     return true;
   }
   try {
-    asio::post(loop->context, [this, loop, domain, login_url] {
-      asio::co_spawn(loop->context, open_browser_then_login(loop.get(), domain, login_url),
+    asio::post(loop->context, [this, loop = loop.get(), domain, login_url] {
+      asio::co_spawn(loop->context, open_browser_then_login(loop, domain, login_url),
                      asio::detached);
     });
   } catch (const std::exception&) {

@@ -49,17 +49,17 @@ void Engine::mutate_vault(const std::string& description, Mutator mutator, bool 
 
   const auto ticket = wait ? std::make_shared<RequestTicket>() : nullptr;
   try {
-    asio::post(loop->context,
-               [this, loop, request = MutationRequest{description, mutator, ticket}]() mutable {
-                 try {
-                   const auto queued_ticket = request.ticket;
-                   loop->MUTATION_QUEUE.push(std::move(request));
-                   if (queued_ticket) queued_ticket->mark_queued();
-                 } catch (const std::exception& error) {
-                   _safe_log("mutate_vault '" + request.description +
-                             "' enqueue failed: " + failure_type_name(error));
-                 }
-               });
+    asio::post(loop->context, [this, loop = loop.get(),
+                               request = MutationRequest{description, mutator, ticket}]() mutable {
+      try {
+        const auto queued_ticket = request.ticket;
+        loop->MUTATION_QUEUE.push(std::move(request));
+        if (queued_ticket) queued_ticket->mark_queued();
+      } catch (const std::exception& error) {
+        _safe_log("mutate_vault '" + request.description +
+                  "' enqueue failed: " + failure_type_name(error));
+      }
+    });
   } catch (const std::exception&) {
     _sync_fallback(description, mutator, "enqueue-schedule-failed");
     return;
