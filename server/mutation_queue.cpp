@@ -150,31 +150,30 @@ bool Engine::change_document(const Mutator& mutator) {
 
 std::optional<corvane::SealedVault> Engine::seal_live_vault(const std::string& description,
                                                             const std::string& context) {
-  std::optional<corvane::SealedVault> sealed;
+  const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
   std::exception_ptr failure;
-  bool key_missing = false;
   {
     const std::shared_lock seal_lock(SEAL_LOCK);
-    const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
     if (!VAULT) return std::nullopt;
-    key_missing = !secrets->vault_key;
-    try {
-      if (!key_missing)
-        sealed = config_.vault_io.seal_vault(*std::as_const(VAULT), *secrets->vault_key);
-    } catch (...) {
-      failure = std::current_exception();
+    if (secrets->vault_key) {
+      try {
+        return config_.vault_io.seal_vault(*std::as_const(VAULT), *secrets->vault_key);
+      } catch (...) {
+        failure = std::current_exception();
+      }
     }
+  }
+  if (!failure) {
+    _safe_log("save_vault skipped after '" + description + "': vault_key missing");
+    return std::nullopt;
   }
   // Reported once the document is free again: the host's hook may read it.
-  if (key_missing) _safe_log("save_vault skipped after '" + description + "': vault_key missing");
-  if (failure) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      report_save_failure(description, context, error);
-    }
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    report_save_failure(description, context, error);
   }
-  return sealed;
+  return std::nullopt;
 }
 
 asio::awaitable<void> Engine::seal_and_write_off_loop(EngineLoop* loop, std::string description) {

@@ -139,9 +139,9 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
     count = items.count;
   }
   reply += '}';
-  ProtocolOutcome outcome{
-      std::nullopt,
-      {ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
+  ProtocolOutcome outcome{std::nullopt,
+                          {ProtocolEvent{"peek",
+                                         {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
   outcome.reply_text = std::move(reply);
   return outcome;
 }
