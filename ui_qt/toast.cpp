@@ -67,6 +67,9 @@ Toast::Toast(const QString& text, const QString& kind, int duration_ms, QWidget*
   connect(close_button, &QToolButton::clicked, this, &Toast::begin_close);
 
   life_timer_.setSingleShot(true);
+  // Each repeat restarts the timer from what is left; a coarse timer would
+  // round every restart and let a repeated toast live longer than it says.
+  life_timer_.setTimerType(Qt::PreciseTimer);
   connect(&life_timer_, &QTimer::timeout, this, &Toast::begin_close);
   position_animation_.setDuration(ANIMATION_MS);
   opacity_animation_.setDuration(ANIMATION_MS);

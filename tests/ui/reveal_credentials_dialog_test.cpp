@@ -190,9 +190,8 @@ TEST_P(RevealCopyTest, CopiesAsASecretConfirmsAndClearsAfterTheDelay) {
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0]->message(), "Copied to clipboard.");
   EXPECT_EQ(shown[0]->kind(), "success");
-  // A short confirmation, not a toast of the usual 2600 ms; a coarse timer may report up to 5 %
-  // more than it was started with.
-  EXPECT_LE(shown[0]->remaining_ms(), 1200 * 105 / 100);
+  // A short confirmation, not a toast of the usual 2600 ms.
+  EXPECT_LE(shown[0]->remaining_ms(), 1200);
   // The confirmation does not take the focus, so the dialog stays.
   EXPECT_TRUE(dialog->isVisible());
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPropertyAnimation>
 #include <QStyle>
@@ -66,11 +67,15 @@ TEST_F(ToastManagerTest, NewestStandsInTheBottomRightCornerAndOlderOnesStackUpwa
 TEST_F(ToastManagerTest, RepeatOfAVisibleToastExtendsItsLifeInsteadOfStacking) {
   manager->push("Saved.", "success", 2600);
   Toast* toast = manager->toasts().front();
+  QElapsedTimer since_before;
+  since_before.start();
   const int before = toast->remaining_ms();
   manager->push("  Saved. ", "success", 2600);
   ASSERT_EQ(manager->toasts().size(), 1);
-  EXPECT_GT(toast->remaining_ms(), before + 1000);
-  EXPECT_LE(toast->remaining_ms(), before + 1200);
+  // What was left, less the time that passed since, plus 1.2 s.
+  const int after = toast->remaining_ms();
+  EXPECT_LE(after, before + 1200);
+  EXPECT_GE(after, before + 1200 - static_cast<int>(since_before.elapsed()) - 1);
 
   manager->push("Saved.", "info");  // another kind is another toast
   EXPECT_EQ(manager->toasts().size(), 2);
