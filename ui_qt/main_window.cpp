@@ -42,15 +42,12 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
       autostart_(this_system_autostart()),
       events_(this, [this](const corvane::Json& evt) { route_engine_event(evt); }) {
   setWindowTitle(QStringLiteral("Talvane"));
-  setWindowIcon(_app_icon());
+  setWindowIcon(window_icon());
 #if defined(_WIN32)
   QTimer::singleShot(0, this, [this] { _win_try_set_titlebar_dark(*this); });
   QTimer::singleShot(500, this, [this] { _win_try_set_titlebar_exact(*this); });
 #endif
   resize(980, 620);
-  if (const auto icon_file = find_asset({"assets/app2.ico"})) {
-    if (const QIcon icon(*icon_file); !icon.availableSizes().isEmpty()) setWindowIcon(icon);
-  }
 
   setup_ui_logging();
   _install_global_exception_hooks([this](const std::string& message) {

@@ -22,4 +22,8 @@ QStringList app_icon_candidates(corvane::Platform platform = corvane::current_pl
 // The first candidate that loads as a non-empty icon; an empty icon when none does.
 QIcon _app_icon();
 
+// The main window's icon: "assets/app2.ico" when it loads, else the application icon. The
+// application icon set at start is reused rather than read again where it already is that file.
+QIcon window_icon(corvane::Platform platform = corvane::current_platform());
+
 }  // namespace desktop

@@ -1,26 +1,53 @@
 #include "ui_qt/vault_model.hpp"
 
 namespace desktop {
+namespace {
+
+// A login's row that keeps its texts as members and answers for its roles itself: a reload makes
+// one of these per login, and storing five roles in each item cost more than the rest of the fill.
+class VaultItem : public QStandardItem {
+ public:
+  explicit VaultItem(const VaultRow& row)
+      : domain_(row.domain), username_(row.username), sort_key_(row.domain.toLower()) {}
+
+  QVariant data(int role) const override {
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole:
+      case VaultModel::ROLE_DOMAIN:
+        return domain_;
+      case VaultModel::ROLE_USERNAME:
+        return username_;
+      case VaultModel::ROLE_SORT_KEY:
+        return sort_key_;
+      case Qt::AccessibleTextRole:
+        return username_.isEmpty() ? domain_ : domain_ + QStringLiteral(", ") + username_;
+      default:
+        return QStandardItem::data(role);
+    }
+  }
+
+ private:
+  QString domain_;
+  QString username_;
+  QString sort_key_;
+};
+
+}  // namespace
 
 VaultModel::VaultModel(QObject* parent) : QStandardItemModel(0, 1, parent) {
   setHorizontalHeaderLabels({QStringLiteral("Vault")});
+}
+
+Qt::ItemFlags VaultModel::flags(const QModelIndex& index) const {
+  return QStandardItemModel::flags(index) & ~Qt::ItemIsEditable;
 }
 
 void VaultModel::reload(const std::vector<VaultRow>& rows) {
   removeRows(0, rowCount());
   QList<QStandardItem*> items;
   items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const VaultRow& row : rows) {
-    auto* item = new QStandardItem(row.domain);
-    item->setEditable(false);
-    item->setData(row.domain, ROLE_DOMAIN);
-    item->setData(row.username, ROLE_USERNAME);
-    item->setData(row.domain.toLower(), ROLE_SORT_KEY);
-    item->setData(row.username.isEmpty() ? row.domain
-                                         : row.domain + QStringLiteral(", ") + row.username,
-                  Qt::AccessibleTextRole);
-    items.append(item);
-  }
+  for (const VaultRow& row : rows) items.append(new VaultItem(row));
   // All rows go in as one insertion: a sorting proxy above re-sorts once, not once per row.
   if (!items.isEmpty()) invisibleRootItem()->appendRows(items);
 }

@@ -21,6 +21,9 @@ class VaultModel : public QStandardItemModel {
 
   explicit VaultModel(QObject* parent = nullptr);
 
+  // No row is editable.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
   // Replaces every row with `rows`, in their order.
   void reload(const std::vector<VaultRow>& rows);
 };

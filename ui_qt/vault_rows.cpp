@@ -9,25 +9,39 @@
 namespace desktop {
 namespace {
 
-std::string trimmed(const corvane::Json& entry, const char* key) {
+// The member `key` when it is a string, else empty.
+std::string_view text_of(const corvane::Json& entry, const char* key) {
   const auto member = entry.find(key);
   if (member == entry.end() || !member->is_string()) return {};
-  return QString::fromStdString(member->get<std::string>()).trimmed().toStdString();
+  return member->get_ref<const std::string&>();
+}
+
+QString trimmed_qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
+}
+
+// `text` without the white space that QString::trimmed takes from either end. Stored texts are
+// nearly always trimmed already, and a text that starts and ends with a printable ASCII character
+// comes back as it is, without a copy.
+std::string_view trimmed(std::string_view text, std::string& trimmed_copy) {
+  const auto kept = [](char c) { return c > ' ' && c < '\x7f'; };
+  if (text.empty() || (kept(text.front()) && kept(text.back()))) return text;
+  trimmed_copy = trimmed_qstring(text).toStdString();
+  return trimmed_copy;
 }
 
 bool has_password(const corvane::Json& entry) {
-  const auto password = entry.find("password");
-  return password != entry.end() && password->is_string() &&
-         !password->get_ref<const std::string&>().empty();
+  return !text_of(entry, "password").empty();
 }
 
 std::optional<VaultRow> row_of(const corvane::Json& entry) {
   if (!entry.is_object() || !has_password(entry)) return std::nullopt;
-  const std::string domain = trimmed(entry, "domain");
+  std::string trimmed_copy;
+  const std::string_view domain = trimmed(text_of(entry, "domain"), trimmed_copy);
   if (domain.empty()) return std::nullopt;
-  const QString site = QString::fromStdString(corvane::etld1(domain)).trimmed();
+  QString site = QString::fromStdString(corvane::etld1(domain)).trimmed();
   if (site.isEmpty()) return std::nullopt;
-  return VaultRow{site, QString::fromStdString(trimmed(entry, "username"))};
+  return VaultRow{std::move(site), trimmed_qstring(text_of(entry, "username"))};
 }
 
 }  // namespace

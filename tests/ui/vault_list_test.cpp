@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowsCase{"reduced_to_the_registrable_domain_and_trimmed",
                  Json::array({entry(" https://login.Example.co.uk/x ", " ann ", "pw")}),
                  {{"example.co.uk", "ann"}}},
+        RowsCase{"unicode_white_space_trimmed_too",
+                 Json::array({entry("\u00a0login.example.com\t", "\u3000ann\u00a0", "pw")}),
+                 {{"example.com", "ann"}}},
         RowsCase{"empty_password_hidden",
                  Json::array({entry("a.com", "ann", ""), entry("b.com", "bob", "pw")}),
                  {{"b.com", "bob"}}},
@@ -143,7 +146,9 @@ TEST(VaultModel, RowsAnnounceDomainAndUserName) {
   EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), "example.com, ann");
   EXPECT_EQ(model.index(1, 0).data(Qt::AccessibleTextRole).toString(), "example.org");
   EXPECT_EQ(model.index(0, 0).data(desktop::VaultModel::ROLE_USERNAME).toString(), "ann");
-  EXPECT_FALSE(model.item(0)->isEditable());
+  EXPECT_EQ(model.index(0, 0).data().toString(), "example.com");
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsSelectable);
 }
 
 }  // namespace

@@ -83,6 +83,23 @@ TEST(AppIcon, LoadsFromTheImagesBuiltIntoTheProgram) {
   EXPECT_FALSE(icon.availableSizes().isEmpty());
 }
 
+TEST(AppIcon, TheWindowReusesTheApplicationIconWhereItIsTheSameFile) {
+  EXPECT_FALSE(desktop::window_icon(corvane::Platform::Linux).availableSizes().isEmpty());
+
+  QPixmap square(16, 16);
+  square.fill(Qt::red);
+  const QIcon application_icon(square);
+  QGuiApplication::setWindowIcon(application_icon);
+  EXPECT_EQ(desktop::window_icon(corvane::Platform::Linux).cacheKey(), application_icon.cacheKey());
+  EXPECT_EQ(desktop::window_icon(corvane::Platform::Windows).cacheKey(),
+            application_icon.cacheKey());
+  // On macOS the application icon comes from another file: the window reads its own.
+  const QIcon mac_window_icon = desktop::window_icon(corvane::Platform::macOS);
+  EXPECT_NE(mac_window_icon.cacheKey(), application_icon.cacheKey());
+  EXPECT_TRUE(mac_window_icon.availableSizes().contains(QSize(16, 16)));
+  QGuiApplication::setWindowIcon(QIcon());
+}
+
 TEST(ComfyLineEdit, GrowsWithALargeFontAndKeepsTheMinimumOtherwise) {
   QLineEdit small;
   QFont small_font = small.font();
