@@ -38,9 +38,10 @@ psl_ctx_t* load_rules(std::string_view rules) {
 // list's implicit "*" rule without a second look-up.
 std::unordered_set<std::string> top_labels_of(std::string_view rules) {
   std::unordered_set<std::string> labels;
-  std::istringstream lines{std::string(rules)};
-  for (std::string line; std::getline(lines, line);) {
-    line = trim(line);
+  for (std::size_t start = 0; start < rules.size();) {
+    const std::size_t end = std::min(rules.find('\n', start), rules.size());
+    std::string_view line = trim_view(rules.substr(start, end - start));
+    start = end + 1;
     if (line.empty() || line.starts_with("//")) continue;
     line = line.substr(0, line.find_first_of(" \t"));
     labels.insert(to_lower(line.substr(line.rfind('.') + 1)));
