@@ -7,8 +7,13 @@ namespace {
 // one of these per login, and storing five roles in each item cost more than the rest of the fill.
 class VaultItem : public QStandardItem {
  public:
+  static constexpr int TYPE = UserType + 1;
+
   explicit VaultItem(const VaultRow& row)
       : domain_(row.domain), username_(row.username), sort_key_(row.domain.toLower()) {}
+
+  int type() const override { return TYPE; }
+  const QString& sort_key() const { return sort_key_; }
 
   QVariant data(int role) const override {
     switch (role) {
@@ -41,6 +46,14 @@ VaultModel::VaultModel(QObject* parent) : QStandardItemModel(0, 1, parent) {
 
 Qt::ItemFlags VaultModel::flags(const QModelIndex& index) const {
   return QStandardItemModel::flags(index) & ~Qt::ItemIsEditable;
+}
+
+QString VaultModel::sort_key(int row) const {
+  const QStandardItem* row_item = item(row);
+  if (row_item == nullptr) return {};
+  if (row_item->type() == VaultItem::TYPE)
+    return static_cast<const VaultItem*>(row_item)->sort_key();
+  return row_item->data(ROLE_SORT_KEY).toString();
 }
 
 void VaultModel::reload(const std::vector<VaultRow>& rows) {

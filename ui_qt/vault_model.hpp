@@ -26,6 +26,10 @@ class VaultModel : public QStandardItemModel {
 
   // Replaces every row with `rows`, in their order.
   void reload(const std::vector<VaultRow>& rows);
+
+  // The ROLE_SORT_KEY of `row`, read without going through a QVariant: a sort compares it
+  // hundreds of thousands of times.
+  QString sort_key(int row) const;
 };
 
 }  // namespace desktop

@@ -5,28 +5,30 @@
 
 namespace desktop {
 
-VaultSortProxy::VaultSortProxy(const LastUsedMap& last_used, QObject* parent)
-    : QSortFilterProxyModel(parent), last_used_(last_used) {
+VaultSortProxy::VaultSortProxy(VaultModel& model, const LastUsedMap& last_used, QObject* parent)
+    : QSortFilterProxyModel(parent), model_(model), last_used_(last_used) {
   setDynamicSortFilter(true);
   setSortCaseSensitivity(Qt::CaseInsensitive);
+  setSourceModel(&model);
 }
 
 void VaultSortProxy::set_mode(const QString& mode) {
   const QString wanted = mode.trimmed().toLower();
-  mode_ = wanted == QStringLiteral("used") || wanted == QStringLiteral("last_used")
-              ? QStringLiteral("used")
-              : QStringLiteral("alpha");
+  by_use_ = wanted == QStringLiteral("used") || wanted == QStringLiteral("last_used");
   invalidate();
 }
 
+QString VaultSortProxy::mode() const {
+  return by_use_ ? QStringLiteral("used") : QStringLiteral("alpha");
+}
+
 bool VaultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  if (mode_ == QStringLiteral("used")) {
+  if (by_use_) {
     const double used_a = last_used_.last_used(left.data(VaultModel::ROLE_DOMAIN).toString());
     const double used_b = last_used_.last_used(right.data(VaultModel::ROLE_DOMAIN).toString());
     if (used_a != used_b) return used_a > used_b;
   }
-  return left.data(VaultModel::ROLE_SORT_KEY).toString() <
-         right.data(VaultModel::ROLE_SORT_KEY).toString();
+  return model_.sort_key(left.row()) < model_.sort_key(right.row());
 }
 
 }  // namespace desktop

@@ -61,8 +61,7 @@ VaultTab::VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& sett
 
 void VaultTab::build_view() {
   model_ = new VaultModel(this);
-  proxy_ = new VaultSortProxy(last_used_, this);
-  proxy_->setSourceModel(model_);
+  proxy_ = new VaultSortProxy(*model_, last_used_, this);
   view_ = new QTreeView(this);
   view_->setObjectName("VaultList");
   view_->setAccessibleName(QStringLiteral("Saved sites"));

@@ -68,7 +68,6 @@ class VaultSortProxyTest : public testing::Test {
   VaultSortProxyTest() {
     test_support::clear_ui_settings();
     model.reload({{"delta.com", ""}, {"Alpha.com", ""}, {"charlie.com", ""}, {"bravo.com", ""}});
-    proxy.setSourceModel(&model);
     proxy.sort(desktop::VaultModel::COL_MAIN, Qt::AscendingOrder);
   }
 
@@ -83,7 +82,7 @@ class VaultSortProxyTest : public testing::Test {
   QSettings settings{QStringLiteral("Talvane"), QStringLiteral("TalvaneUI")};
   desktop::LastUsedMap last_used{settings};
   desktop::VaultModel model;
-  desktop::VaultSortProxy proxy{last_used};
+  desktop::VaultSortProxy proxy{model, last_used};
 };
 
 TEST_F(VaultSortProxyTest, AlphaIgnoresUseAndLetterCase) {
