@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane/domain.hpp"
+#include "corvane/unicode_text.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/engine.hpp"
 
@@ -16,32 +17,21 @@ std::string_view text_of(const corvane::Json& entry, const char* key) {
   return member->get_ref<const std::string&>();
 }
 
-QString trimmed_qstring(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).trimmed();
-}
-
-// `text` without the white space that QString::trimmed takes from either end. Stored texts are
-// nearly always trimmed already, and a text that starts and ends with a printable ASCII character
-// comes back as it is, without a copy.
-std::string_view trimmed(std::string_view text, std::string& trimmed_copy) {
-  const auto kept = [](char c) { return c > ' ' && c < '\x7f'; };
-  if (text.empty() || (kept(text.front()) && kept(text.back()))) return text;
-  trimmed_copy = trimmed_qstring(text).toStdString();
-  return trimmed_copy;
-}
-
 bool has_password(const corvane::Json& entry) {
   return !text_of(entry, "password").empty();
 }
 
 std::optional<VaultRow> row_of(const corvane::Json& entry) {
   if (!entry.is_object() || !has_password(entry)) return std::nullopt;
-  std::string trimmed_copy;
-  const std::string_view domain = trimmed(text_of(entry, "domain"), trimmed_copy);
+  // Trimmed as etld1 trims, without a copy.
+  const std::string_view domain = corvane::trim_view(text_of(entry, "domain"));
   if (domain.empty()) return std::nullopt;
   QString site = QString::fromStdString(corvane::etld1(domain)).trimmed();
   if (site.isEmpty()) return std::nullopt;
-  return VaultRow{std::move(site), trimmed_qstring(text_of(entry, "username"))};
+  const std::string_view username = text_of(entry, "username");
+  return VaultRow{
+      std::move(site),
+      QString::fromUtf8(username.data(), static_cast<qsizetype>(username.size())).trimmed()};
 }
 
 }  // namespace
