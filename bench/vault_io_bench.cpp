@@ -2,6 +2,9 @@
 //   save: a bare write + fsync + rename + directory fsync of the same number of bytes;
 //   load: a bare AES-GCM decrypt plus a parse of the same payload, by the JSON library's own
 //         parser and by the fast parser alone (no tree of values built).
+// Each load and floor runs once untimed first: at 100,000 entries a timed run is a single load, and
+// the first load in the process pays for first touching every page of its tree, so whichever of a
+// load and its floor ran first was charged for the other's memory as well.
 // Files go to a scratch folder (bench/scratch_dir.hpp) that is removed afterwards.
 #include <cstdio>
 #include <filesystem>
@@ -63,7 +66,9 @@ void BM_Load(benchmark::State& state) {
   Fixture fixture;
   Json document = vault_of(state.range(0));
   fixture.io.save_vault(document, KEY);
-  for (auto _ : state) benchmark::DoNotOptimize(fixture.io.load_vault(KEY, true));
+  const auto load = [&] { benchmark::DoNotOptimize(fixture.io.load_vault(KEY, true)); };
+  load();  // untimed warm-up, see above
+  for (auto _ : state) load();
 }
 
 // The payload and the bytes of the sealed image it is decrypted from.
@@ -86,23 +91,27 @@ struct SealedPayload {
 
 void BM_LoadFloor(benchmark::State& state) {
   const SealedPayload payload(state.range(0));
-  for (auto _ : state) {
+  const auto load = [&] {
     const corvane::SecureBytes plaintext = payload.decrypt();
     benchmark::DoNotOptimize(Json::parse(plaintext.begin(), plaintext.end()));
-  }
+  };
+  load();  // untimed warm-up, see above
+  for (auto _ : state) load();
 }
 
 void BM_LoadFastParseFloor(benchmark::State& state) {
   const SealedPayload payload(state.range(0));
   simdjson::dom::parser parser;
-  for (auto _ : state) {
+  const auto load = [&] {
     const corvane::SecureBytes plaintext = payload.decrypt();
     simdjson::dom::element root;
     if (parser.parse(plaintext.data(), plaintext.size(), false).get(root) != simdjson::SUCCESS) {
       state.SkipWithError("the fast parser refused the payload");
     }
     benchmark::DoNotOptimize(root);
-  }
+  };
+  load();  // untimed warm-up, see above
+  for (auto _ : state) load();
 }
 
 constexpr std::int64_t SIZES[] = {1'000, 10'000, 100'000};
