@@ -1,5 +1,6 @@
 // Site identity and recovery phrase figures, each beside its floor in the same run:
-//   etld1 of a URL beside a bare libpsl registrable-domain call on the same hosts;
+//   etld1 of a URL beside a bare libpsl registrable-domain call on the same hosts, with the same
+//   built-in list;
 //   mnemonic_to_vault_key beside one bare PBKDF2-HMAC-SHA512 of 2048 rounds.
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ void BM_Etld1(benchmark::State& state) {
 }
 
 void BM_Etld1Floor(benchmark::State& state) {
-  psl_ctx_t* psl = psl_load_file(CORVANE_PSL_SNAPSHOT);
+  psl_ctx_t* psl = psl_load_file(CORVANE_PSL_AUTOMATON);
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(psl_registrable_domain(psl, HOSTS[i++ % HOSTS.size()].c_str()));

@@ -15,18 +15,28 @@
 namespace corvane {
 namespace embedded {
 extern const std::string_view psl_snapshot;
-}
+// The same snapshot as libpsl's compact automaton, made at build time: libpsl takes it in well
+// under a millisecond, where reading the rules as text (encoding every internationalised rule
+// and sorting them all) took about 20 ms of every start.
+extern const std::string_view psl_automaton;
+}  // namespace embedded
 
 namespace {
 
-// Loads rules given as text; nullptr when libpsl cannot use them.
-psl_ctx_t* load_rules(std::string_view rules) {
-  if (rules.empty()) return nullptr;
+// libpsl reads a list, as text or as its automaton, from a stream only.
+psl_ctx_t* load_from_memory(std::string_view list) {
+  if (list.empty()) return nullptr;
   // The buffer is only read ("r" mode), so handing libpsl a non-const pointer is safe.
-  FILE* stream = ::fmemopen(const_cast<char*>(rules.data()), rules.size(), "r");
+  FILE* stream = ::fmemopen(const_cast<char*>(list.data()), list.size(), "r");
   if (stream == nullptr) return nullptr;
   psl_ctx_t* context = psl_load_fp(stream);
   std::fclose(stream);
+  return context;
+}
+
+// Loads rules given as text; nullptr when libpsl cannot use them.
+psl_ctx_t* load_rules(std::string_view rules) {
+  psl_ctx_t* context = load_from_memory(rules);
   if (context != nullptr && psl_suffix_count(context) <= 0) {
     psl_free(context);
     return nullptr;
@@ -80,7 +90,10 @@ std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
     const bool exists = std::filesystem::is_regular_file(resolved, error);
     description = "psl=" + resolved.string() + (exists ? " (exists=True)" : " (exists=False)");
     if (exists) {
-      if (const auto rules = read_text_file(resolved)) {
+      const auto rules = read_text_file(resolved);
+      // An installation carries the built-in snapshot until a newer one replaces it; the same
+      // rules come faster from the built-in automaton.
+      if (rules && *rules != embedded::psl_snapshot) {
         if (psl_ctx_t* context = load_rules(*rules)) {
           return std::unique_ptr<PublicSuffixList>(
               new PublicSuffixList(context, *rules, std::move(description)));
@@ -88,7 +101,11 @@ std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
       }
     }
   }
-  psl_ctx_t* builtin = load_rules(embedded::psl_snapshot);
+  return built_in(std::move(description));
+}
+
+std::unique_ptr<PublicSuffixList> PublicSuffixList::built_in(std::string description) {
+  psl_ctx_t* builtin = load_from_memory(embedded::psl_automaton);
   if (builtin == nullptr) throw std::logic_error("The built-in suffix list does not load");
   return std::unique_ptr<PublicSuffixList>(
       new PublicSuffixList(builtin, embedded::psl_snapshot, std::move(description)));

@@ -31,6 +31,7 @@ class PublicSuffixList {
 
  private:
   PublicSuffixList(psl_ctx_st* context, std::string_view rules, std::string description);
+  static std::unique_ptr<PublicSuffixList> built_in(std::string description);
   bool has_explicit_rule_for_label(std::string_view label) const;
 
   psl_ctx_st* context_;

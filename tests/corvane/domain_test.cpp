@@ -1,6 +1,7 @@
 #include "corvane/domain.hpp"
 
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,55 @@ TEST(SuffixList, UnusableSnapshotFileFallsBackToTheBuiltInOne) {
   std::ofstream(temp / "empty.dat") << "// nothing but a comment\n";
   const auto list = PublicSuffixList::load(temp / "empty.dat");
   EXPECT_EQ(etld1(*list, "www.example.co.uk"), "example.co.uk");
+}
+
+std::string snapshot_text() {
+  std::ifstream in(CORVANE_PSL_SNAPSHOT, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Hosts at, under and two labels under every rule of the snapshot (wildcards and exceptions
+// reduced to the labels they name).
+std::vector<std::string> hosts_around_every_rule(const std::string& rules) {
+  std::vector<std::string> hosts;
+  std::istringstream lines(rules);
+  for (std::string rule; std::getline(lines, rule);) {
+    rule = rule.substr(0, rule.find_first_of(" \t\r"));
+    if (rule.empty() || rule.starts_with("//")) continue;
+    if (rule.starts_with("!")) rule.erase(0, 1);
+    if (rule.starts_with("*.")) rule.erase(0, 2);
+    for (const char* prefix : {"", "x.", "a.x."}) hosts.push_back(prefix + rule);
+  }
+  return hosts;
+}
+
+// The built-in list is an automaton compiled from the snapshot at build time; the snapshot read
+// as text rules must answer every host alike.
+TEST(SuffixList, BuiltInListAnswersAsTheSnapshotRulesDo) {
+  test_support::TempDir temp;
+  const std::string rules = snapshot_text();
+  ASSERT_FALSE(rules.empty());
+  std::ofstream(temp / "as_text.dat") << rules << "// read as text rules\n";
+  const auto as_text = PublicSuffixList::load(temp / "as_text.dat");
+  const auto built_in = PublicSuffixList::load(std::nullopt);
+  ASSERT_EQ(as_text->description(), "psl=" + (temp / "as_text.dat").string() + " (exists=True)");
+
+  const std::vector<std::string> hosts = hosts_around_every_rule(rules);
+  ASSERT_GT(hosts.size(), 20'000u);
+  for (const std::string& host : hosts) {
+    ASSERT_EQ(etld1(*built_in, host), etld1(*as_text, host)) << host;
+  }
+}
+
+TEST(SuffixList, AnInstalledCopyOfTheBuiltInSnapshotIsUsedUnderItsOwnName) {
+  test_support::TempDir temp;
+  std::ofstream(temp / "psl_snapshot.dat") << snapshot_text();
+  const auto list = PublicSuffixList::load(temp / "psl_snapshot.dat");
+  EXPECT_EQ(list->description(), "psl=" + (temp / "psl_snapshot.dat").string() + " (exists=True)");
+  EXPECT_EQ(etld1(*list, "www.example.co.uk"), "example.co.uk");
+  EXPECT_EQ(etld1(*list, "www.alice.github.io"), "alice.github.io");
 }
 
 TEST(SuffixList, DefaultSnapshotDescribesItself) {
