@@ -108,10 +108,13 @@ TEST(SuffixList, BuiltInListAnswersAsTheSnapshotRulesDo) {
   test_support::TempDir temp;
   const std::string rules = snapshot_text();
   ASSERT_FALSE(rules.empty());
-  std::ofstream(temp / "as_text.dat") << rules << "// read as text rules\n";
+  // One rule more, so that the file is read as text rules rather than taken for the built-in
+  // snapshot, and so that a fallback to the built-in list would show.
+  std::ofstream(temp / "as_text.dat") << rules << "only-in-the-text-copy\n";
   const auto as_text = PublicSuffixList::load(temp / "as_text.dat");
   const auto built_in = PublicSuffixList::load(std::nullopt);
-  ASSERT_EQ(as_text->description(), "psl=" + (temp / "as_text.dat").string() + " (exists=True)");
+  ASSERT_EQ(etld1(*as_text, "a.b.only-in-the-text-copy"), "b.only-in-the-text-copy");
+  ASSERT_EQ(etld1(*built_in, "a.b.only-in-the-text-copy"), "a.b.only-in-the-text-copy");
 
   const std::vector<std::string> hosts = hosts_around_every_rule(rules);
   ASSERT_GT(hosts.size(), 20'000u);
