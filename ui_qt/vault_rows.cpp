@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "corvane/domain.hpp"
-#include "corvane/unicode_text.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/engine.hpp"
 
@@ -23,10 +22,8 @@ bool has_password(const corvane::Json& entry) {
 
 std::optional<VaultRow> row_of(const corvane::Json& entry) {
   if (!entry.is_object() || !has_password(entry)) return std::nullopt;
-  // Trimmed as etld1 trims, without a copy.
-  const std::string_view domain = corvane::trim_view(text_of(entry, "domain"));
-  if (domain.empty()) return std::nullopt;
-  QString site = QString::fromStdString(corvane::etld1(domain)).trimmed();
+  // etld1 trims the stored domain itself; a blank one gives an empty site.
+  QString site = QString::fromStdString(corvane::etld1(text_of(entry, "domain"))).trimmed();
   if (site.isEmpty()) return std::nullopt;
   const std::string_view username = text_of(entry, "username");
   return VaultRow{
