@@ -43,8 +43,8 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
   } catch (...) {
     ui_logger().error("ensure_engine_started failed: " + describe_current_exception());
   }
-  // The list was built before the vault was loaded.
-  window._reload_vault();
+  // The window was built before the vault was loaded.
+  window.reload_views();
   try {
     window._start_engine_ws_thread();
   } catch (...) {

@@ -95,10 +95,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
 
   vault_tab_->reload_collections = [this] { collections_tab_->_reload_collections(); };
   vault_tab_->clear_collections_mode = [this] { collections_tab_->_set_col_action_mode({}); };
-  transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] {
-    vault_tab_->_reload_vault();
-    collections_tab_->_reload_collections();
-  });
+  transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] { reload_views(); });
   _install_capture_review_bridge();
   install_shortcuts();
 
@@ -106,8 +103,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   host_.engine().set_notify_hook([&notify](const corvane::Json& evt) { notify.hook(evt); });
   connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::_shutdown_engine);
 
-  vault_tab_->_reload_vault();
-  collections_tab_->_reload_collections();
+  reload_views();
 
   if (const QByteArray geometry = _settings.value("geometry").toByteArray(); !geometry.isEmpty()) {
     restoreGeometry(geometry);
@@ -131,11 +127,7 @@ void MainWindow::_install_capture_review_bridge() {
       .toasts = *_toasts,
       .window = *this,
       .confirm_enabled = [this] { return _capture_confirm_enabled(); },
-      .reload_views =
-          [this] {
-            vault_tab_->_reload_vault();
-            collections_tab_->_reload_collections();
-          },
+      .reload_views = [this] { reload_views(); },
       .run_bg = [this](BgJob job, BackgroundRunner::OnOk on_ok,
                        BackgroundRunner::OnErr on_err) {
         _run_bg(std::move(job), std::move(on_ok), std::move(on_err));
@@ -178,8 +170,9 @@ void MainWindow::_apply_app_font(int size) {
   vault_tab_->view().header()->setFont(font);
 }
 
-void MainWindow::_reload_vault() {
+void MainWindow::reload_views() {
   vault_tab_->_reload_vault();
+  collections_tab_->_reload_collections();
 }
 
 void MainWindow::_export_vault_enc() {

@@ -48,8 +48,9 @@ class MainWindow : public QMainWindow {
   void _adjust_font(int delta);
   void _apply_app_font(int size);
 
-  // The Vault list, refilled from the engine's vault.
-  void _reload_vault();
+  // The Vault list and the Collections tree, refilled from the engine's vault: after it is
+  // loaded or replaced.
+  void reload_views();
 
   // Moving the vault between devices (the Settings tab's buttons and the first-run choice).
   void _export_vault_enc();

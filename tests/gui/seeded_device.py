@@ -21,8 +21,9 @@ TWO_LOGINS = [
 ]
 
 
-def seed_device(data_dir, entries=TWO_LOGINS):
-    """A secrets record as a set-up device has it, and a vault holding `entries`; the vault key."""
+def seed_device(data_dir, entries=TWO_LOGINS, collections=()):
+    """A secrets record as a set-up device has it, and a vault holding `entries` and
+    `collections`; the vault key."""
     key = os.urandom(32)
     record = {"vault_key": key.hex(), "ws_token": os.urandom(16).hex(), "email": "",
               "msg_hmac_key": os.urandom(32).hex(), "pair_allowlist": []}
@@ -30,7 +31,7 @@ def seed_device(data_dir, entries=TWO_LOGINS):
                     "account", "secrets:v1"], input=json.dumps(record), text=True, check=True)
     os.makedirs(data_dir, exist_ok=True)
     subprocess.run([VAULT_FILE_CLI, "save", data_dir, key.hex()],
-                   input=json.dumps({"entries": entries}), text=True, check=True,
+                   input=json.dumps({"entries": entries, "collections": list(collections)}), text=True, check=True,
                    stdout=subprocess.DEVNULL)
     return key
 

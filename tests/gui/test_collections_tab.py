@@ -22,10 +22,14 @@ def field(name):
     return lambda node: node.getRoleName() == "text" and node.name == name
 
 
-class CollectionsTab(unittest.IsolatedAsyncioTestCase):
+class TabOnASetUpDevice(unittest.IsolatedAsyncioTestCase):
+    """The program started over a vault of ENTRIES and COLLECTIONS."""
+    ENTRIES = LOGINS
+    COLLECTIONS = ()
+
     def setUp(self):
         self.vault = os.path.join(os.environ["XDG_DATA_HOME"], "Talvane", "vault.enc")
-        self.key = seed_device(os.path.dirname(self.vault), LOGINS)
+        self.key = seed_device(os.path.dirname(self.vault), self.ENTRIES, self.COLLECTIONS)
         self.app = DesktopApp()
         self.addCleanup(self.app.stop)
         self.app.node(shown("frame", "Talvane"))
@@ -63,7 +67,6 @@ class CollectionsTab(unittest.IsolatedAsyncioTestCase):
     def open_tab(self):
         self.app.press(self.app.node(by("page tab", "Collections")))
         self.tree = self.app.node(shown("tree", "Collections"))
-        self.assertEqual(self.rows(), [])
 
     def new_collection(self, name):
         self.app.press(self.button("New"))
@@ -81,14 +84,15 @@ class CollectionsTab(unittest.IsolatedAsyncioTestCase):
         self.type_into(find(dialog, field("Website")), website)
         self.finish(dialog, "OK")
 
-    # Test
 
+class CollectionsTab(TabOnASetUpDevice):
     async def test_a_new_collection_and_a_filed_site_reach_the_extension_and_the_vault(self):
         await asyncio.to_thread(wait_for, port_open)
         extension = await pair()
         self.addAsyncCleanup(extension.close)
 
         await asyncio.to_thread(self.open_tab)
+        self.assertEqual(self.rows(), [])
         await asyncio.to_thread(self.new_collection, "Work")
         await asyncio.to_thread(self.eventually_equal, self.rows, ["Work, 0 sites"],
                                 "the new collection in the tree")
@@ -119,6 +123,15 @@ class CollectionsTab(unittest.IsolatedAsyncioTestCase):
         self.assertEqual((reply["action"], reply["req_id"], reply["items"]),
                          ("collections_list_result", "c1",
                           [{"id": work_id, "name": "Work", "count": 2}]))
+
+
+class CollectionsSavedBeforeTheStart(TabOnASetUpDevice):
+    ENTRIES = [dict(LOGINS[0], collections=["c1"]), LOGINS[1], dict(LOGINS[2], collections=["c1"])]
+    COLLECTIONS = ({"id": "c1", "name": "Work"}, {"id": "c2", "name": "Empty"})
+
+    def test_are_in_the_tab_when_the_window_shows(self):
+        self.open_tab()
+        self.assertEqual(self.rows(), ["Empty, 0 sites", "Work, 2 sites"])
 
 
 if __name__ == "__main__":
