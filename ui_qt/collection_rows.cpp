@@ -16,12 +16,13 @@ using SitesById = std::unordered_map<std::string, std::vector<const Site*>>;
 
 void add_memberships(const Json& entry, std::size_t position, SitesById& sites, SiteNames& names) {
   if (!entry.is_object()) return;
+  // Most logins belong to no collection: their sites are never reduced.
+  const auto ids = entry.find("collections");
+  if (ids == entry.end() || !ids->is_array() || ids->empty()) return;
   const auto domain = entry.find("domain");
   if (domain == entry.end() || !domain->is_string()) return;
   const Site& site = names.site_of(position, domain->get_ref<const std::string&>());
   if (site.utf8.empty()) return;
-  const auto ids = entry.find("collections");
-  if (ids == entry.end() || !ids->is_array()) return;
   for (const Json& id : *ids) {
     if (id.is_string() && !id.get_ref<const std::string&>().empty()) {
       sites[id.get<std::string>()].push_back(&site);
