@@ -46,10 +46,12 @@ QStringList sorted_distinct(std::vector<const Site*>& domains) {
 }  // namespace
 
 void SiteNames::start_pass(std::size_t entries) {
-  known_.resize(entries);
+  entries_ = entries;
 }
 
 const SiteNames::Site& SiteNames::site_of(std::size_t position, const std::string& stored_domain) {
+  // Sized on the pass's first look-up, so that a vault with no filed login sets nothing aside.
+  if (known_.size() != entries_) known_.resize(entries_);
   Known& known = known_[position];
   if (known.valid && known.stored_domain == stored_domain) return known.site;
   const std::string domain = corvane::trim(stored_domain);

@@ -59,6 +59,7 @@ class SiteNames {
     Site site;
     bool valid = false;
   };
+  std::size_t entries_ = 0;
   std::vector<Known> known_;
 };
 
