@@ -84,13 +84,12 @@ void Engine::install_vault(Json document, const std::function<void()>& before) {
   config_.vault_io.save_vault(*VAULT, *secrets->vault_key);
 }
 
-bool Engine::load_vault_if_absent(const std::function<Json()>& load) {
+void Engine::load_vault_if_absent(const std::function<Json()>& load) {
   const std::lock_guard lock(VAULT_LOCK);
-  if (VAULT) return false;
+  if (VAULT) return;
   Json document = load();
   const std::unique_lock seal_lock(SEAL_LOCK);
   VAULT = std::move(document);
-  return true;
 }
 
 void Engine::_notify(const std::string& evt, const Json& payload) const {

@@ -162,8 +162,8 @@ class Engine {
   // the next change saves it again.
   void install_vault(Json document, const std::function<void()>& before = {});
   // While VAULT_LOCK is held and only when no document is loaded: installs what `load` returns.
-  // False when a document was there already; a failure of `load` passes to the caller.
-  bool load_vault_if_absent(const std::function<Json()>& load);
+  // A failure of `load` passes to the caller.
+  void load_vault_if_absent(const std::function<Json()>& load);
 
  private:
   friend class EngineTestPeer;  // tests raise events and reach the loop through it

@@ -8,6 +8,7 @@
 #include "ui_qt/api_version_check.hpp"
 #include "ui_qt/engine_host.hpp"
 #include "ui_qt/failure_reporting.hpp"
+#include "ui_qt/freed_memory.hpp"
 #include "ui_qt/main_window.hpp"
 #include "ui_qt/notify_bridge.hpp"
 #include "ui_qt/onboarding_gate.hpp"
@@ -45,6 +46,7 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
   }
   // The window was built before the vault was loaded.
   window.reload_views();
+  release_freed_memory();
   try {
     window._start_engine_ws_thread();
   } catch (...) {

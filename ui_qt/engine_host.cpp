@@ -1,9 +1,5 @@
 #include "ui_qt/engine_host.hpp"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "corvane/app_dir.hpp"
 #include "corvane/domain.hpp"
 #include "corvane/secrets_record.hpp"
@@ -11,17 +7,6 @@
 #include "server/vault_settings.hpp"
 
 namespace desktop {
-namespace {
-
-// Decrypting and parsing a large vault leaves megabytes of freed temporaries that the allocator
-// would otherwise keep for the life of the process.
-void release_freed_memory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
-}  // namespace
 
 EngineHost::EngineHost(EngineHostOptions options)
     : credential_store_(std::move(options.credential_store)),
@@ -66,14 +51,13 @@ void EngineHost::ensure_engine_started() {
   const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
   if (!secrets->vault_key) return;
   try {
-    const bool loaded = engine_->load_vault_if_absent([&] {
+    engine_->load_vault_if_absent([&] {
       corvane::Json vault = prefetched.valid()
                                 ? prefetched.get()
                                 : vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
       server::_ensure_vault_shape(vault);
       return vault;
     });
-    if (loaded) release_freed_memory();
   } catch (const corvane::VaultLoadError&) {
     throw;
   } catch (...) {
