@@ -3,9 +3,13 @@
 //   time: from starting the process to its first window being exposed;
 //   memory: resident set size once the shown program has been idle for half a second, less the
 //   vault file's size for the desktop application (target: at most 1.5x the minimal program).
+//   page faults: the pages the process touched for the first time until its window was exposed,
+//   beside the time as its steadiest account: on a virtual machine each first touch of a page
+//   can cost several microseconds, far more than the work done in it.
 // The desktop application runs with a vault of 10,000 entries in the shape the program saves them
 // and an in-memory credential store holding its key; its engine listens on a free port.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +50,14 @@ long resident_bytes() {
   return 0;
 }
 
-// In the child: once the first window is exposed, say "shown", stay idle, report the resident
-// set size and quit.
+long page_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// In the child: once the first window is exposed, say "shown" with the page faults so far, stay
+// idle, report the resident set size and quit.
 class FirstExposure : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -55,7 +65,7 @@ class FirstExposure : public QObject {
       const auto* window = qobject_cast<QWindow*>(watched);
       if (window != nullptr && window->isExposed()) {
         reported_ = true;
-        std::printf("shown\n");
+        std::printf("shown %ld\n", page_faults());
         std::fflush(stdout);
         QTimer::singleShot(IDLE_MS, [] {
           std::printf("rss %ld\n", resident_bytes());
@@ -101,6 +111,7 @@ int run_desktop_child(int argc, char** argv, const fs::path& vault_dir) {
 
 struct ChildRun {
   double seconds_to_shown = 0;
+  long page_faults_to_shown = 0;
   long resident = 0;
 };
 
@@ -122,9 +133,10 @@ ChildRun run_child(const std::string& self, const std::string& mode, const fs::p
   char line[128];
   while (std::fgets(line, sizeof line, reports) != nullptr) {
     const std::string text(line);
-    if (text.rfind("shown", 0) == 0) {
+    if (text.rfind("shown ", 0) == 0) {
       run.seconds_to_shown =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      run.page_faults_to_shown = std::stol(text.substr(6));
     } else if (text.rfind("rss ", 0) == 0) {
       run.resident = std::stol(text.substr(4));
     }
@@ -161,12 +173,16 @@ std::string self_path;
 
 void measure(benchmark::State& state, const std::string& mode, long vault_bytes) {
   long resident = 0;
+  long page_faults = 0;
   for (auto _ : state) {
     const ChildRun run = run_child(self_path, mode, fixture->vault.path());
     state.SetIterationTime(run.seconds_to_shown);
     resident = run.resident;
+    page_faults += run.page_faults_to_shown;
   }
   state.counters["rss_beyond_vault"] = static_cast<double>(resident - vault_bytes);
+  state.counters["page_faults_to_shown"] =
+      benchmark::Counter(static_cast<double>(page_faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_MinimalMainWindowShown(benchmark::State& state) {
@@ -210,6 +226,8 @@ int main(int argc, char** argv) {
        "BM_MinimalMainWindowShown/iterations:8/manual_time", 1.5},
       {"idle memory less vault", "BM_TalvaneMainWindowShown/iterations:8/manual_time",
        "BM_MinimalMainWindowShown/iterations:8/manual_time", 1.5, "rss_beyond_vault"},
+      {"page faults to shown", "BM_TalvaneMainWindowShown/iterations:8/manual_time",
+       "BM_MinimalMainWindowShown/iterations:8/manual_time", std::nullopt, "page_faults_to_shown"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
