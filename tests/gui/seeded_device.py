@@ -30,9 +30,9 @@ def seed_device(data_dir, entries=TWO_LOGINS, collections=()):
     subprocess.run(["secret-tool", "store", "--label=Talvane", "service", "Talvane",
                     "account", "secrets:v1"], input=json.dumps(record), text=True, check=True)
     os.makedirs(data_dir, exist_ok=True)
+    document = {"entries": entries, "collections": list(collections)}
     subprocess.run([VAULT_FILE_CLI, "save", data_dir, key.hex()],
-                   input=json.dumps({"entries": entries, "collections": list(collections)}), text=True, check=True,
-                   stdout=subprocess.DEVNULL)
+                   input=json.dumps(document), text=True, check=True, stdout=subprocess.DEVNULL)
     return key
 
 

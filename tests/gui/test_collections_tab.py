@@ -131,7 +131,7 @@ class CollectionsSavedBeforeTheStart(TabOnASetUpDevice):
 
     def test_are_in_the_tab_when_the_window_shows(self):
         self.open_tab()
-        self.assertEqual(self.rows(), ["Empty, 0 sites", "Work, 2 sites"])
+        self.eventually_equal(self.rows, ["Empty, 0 sites", "Work, 2 sites"])
 
 
 if __name__ == "__main__":
