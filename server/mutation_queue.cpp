@@ -139,11 +139,15 @@ bool Engine::change_document(const Mutator& mutator) {
   try {
     changed = mutator(*VAULT);
   } catch (...) {
-    // The mutator may have changed part of the document.
+    // The mutator may have changed any part of the document before it failed.
     VAULT.note_changed();
     throw;
   }
-  VAULT.note_changed();
+  if (mutator.reach() == Mutator::Reach::beside_entry_sites) {
+    VAULT.note_changed_beside_entry_sites();
+  } else {
+    VAULT.note_changed();
+  }
   if (changed) config_.vault_io.stamp_updated(*VAULT);
   return changed;
 }

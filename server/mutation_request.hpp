@@ -7,13 +7,46 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "corvane/json_text.hpp"
 
 namespace server {
 
+class Mutator;
+
+// A callable that changes the document and says whether it did. A Mutator is not one of them: it
+// is copied, never wrapped (which would lose its reach).
+template <class Change>
+concept DocumentChange =
+    !std::is_same_v<Change, Mutator> && std::is_invocable_r_v<bool, Change&, corvane::Json&>;
+
 // Changes the live vault document in place; true exactly when it changed something.
-using Mutator = std::function<bool(corvane::Json& vault)>;
+class Mutator {
+ public:
+  // What a change may touch. Most may touch anything. Those that leave every entry where it is
+  // and each entry's domain as it is (collection records, memberships, settings) say so: the
+  // grouping of entries by site then stays valid, and the next request from the extension does
+  // not pay for rebuilding it over the whole vault.
+  enum class Reach { anything, beside_entry_sites };
+
+  // Any change converts, so that call sites pass their lambdas as they are.
+  template <DocumentChange Change>
+  Mutator(Change change, Reach reach = Reach::anything)
+      : change_(std::move(change)), reach_(reach) {}
+
+  template <DocumentChange Change>
+  static Mutator beside_entry_sites(Change change) {
+    return Mutator(std::move(change), Reach::beside_entry_sites);
+  }
+
+  bool operator()(corvane::Json& vault) const { return change_(vault); }
+  Reach reach() const { return reach_; }
+
+ private:
+  std::function<bool(corvane::Json& vault)> change_;
+  Reach reach_;
+};
 
 // What a waiting caller and the worker share about one request. Exactly one side applies it:
 // the worker, or the caller that gave up waiting for the hand-over and applies it itself.

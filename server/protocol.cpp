@@ -201,7 +201,9 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
     const std::int64_t now = corvane::unix_seconds(config_.clock);
     mutate_vault(
         "collections-create",
-        [name, now](Json& vault) { return _mut_create_collection(vault, name, now); }, true);
+        Mutator::beside_entry_sites(
+            [name, now](Json& vault) { return _mut_create_collection(vault, name, now); }),
+        true);
     {
       const std::lock_guard lock(VAULT_LOCK);
       const Json* found = VAULT ? _find_collection_by_name(*VAULT, name) : nullptr;
@@ -210,7 +212,9 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
     if (!collection.empty()) {
       const std::string id = member_text(collection, "id");
       mutate_vault(
-          "collections-last", [id](Json& vault) { return _set_last_cid(vault, id); }, true);
+          "collections-last",
+          Mutator::beside_entry_sites([id](Json& vault) { return _set_last_cid(vault, id); }),
+          true);
     }
   }
   const bool ok = !collection.empty();
@@ -249,7 +253,9 @@ ProtocolOutcome Engine::on_collections_assign(const Json& message) {
     }
     mutate_vault(
         "collections-last",
-        [collection_id](Json& vault) { return _set_last_cid(vault, collection_id); }, true);
+        Mutator::beside_entry_sites(
+            [collection_id](Json& vault) { return _set_last_cid(vault, collection_id); }),
+        true);
     if (!login_url.empty()) {
       mutate_vault(
           "collections-set-login-url",

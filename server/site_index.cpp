@@ -7,7 +7,7 @@ namespace server {
 
 const std::vector<std::size_t>& SiteIndex::entries_of(const VaultSlot& vault,
                                                       const std::string& site) {
-  if (!built_ || built_for_ != vault.revision()) rebuild(vault);
+  if (!built_ || built_for_ != vault.sites_revision()) rebuild(vault);
   static const std::vector<std::size_t> none;
   const auto found = by_site_.find(site);
   return found == by_site_.end() ? none : found->second;
@@ -16,7 +16,7 @@ const std::vector<std::size_t>& SiteIndex::entries_of(const VaultSlot& vault,
 void SiteIndex::rebuild(const VaultSlot& vault) {
   for (auto& [site, positions] : by_site_) positions.clear();
   built_ = true;
-  built_for_ = vault.revision();
+  built_for_ = vault.sites_revision();
   if (!vault || !vault->is_object()) return;
   const auto entries = vault->find("entries");
   if (entries == vault->end() || !entries->is_array()) return;

@@ -14,9 +14,9 @@ namespace server {
 // Which vault entries belong to which site: entry positions grouped by the normalised
 // registrable domain of their stored domain. Reducing every stored domain costs a suffix-list
 // lookup per entry, far too much for each request from the extension, so the grouping is kept
-// and rebuilt only when the document's revision moves; the reductions themselves are kept across
-// rebuilds, and so are the groups' buffers, so that a change costs a pass over the entries with
-// one hash look-up each rather than a suffix-list lookup per site and an allocation per group.
+// and rebuilt only when the document's sites revision moves; the reductions themselves are kept
+// across rebuilds, and so are the groups' buffers, so that a change costs a pass over the entries
+// with one hash look-up each rather than a suffix-list lookup per site and an allocation per group.
 // Used under VAULT_LOCK.
 class SiteIndex {
  public:

@@ -137,6 +137,33 @@ TEST(MutateVault, DirectPathPassesAMutatorFailureOnAfterAnnouncingIt) {
   EXPECT_EQ(event_names(harness.recorder.events()), std::vector<std::string>{"vault_changed"});
 }
 
+TEST(MutateVault, OnlyAChangeThatMayTouchTheEntriesSitesMovesTheSitesRevision) {
+  const auto change = [](Json& vault) { return vault.emplace("x", 1).second; };
+  const auto fail = [](Json&) -> bool { throw std::runtime_error("x"); };
+  struct Case {
+    const char* name;
+    Mutator mutator;
+    bool sites_move;
+  };
+  for (const Case& reported : {
+           Case{"anything", change, true},
+           Case{"beside sites", Mutator::beside_entry_sites(change), false},
+           // A failed change may have touched any part of the document.
+           Case{"failed beside sites", Mutator::beside_entry_sites(fail), true},
+       }) {
+    EngineHarness harness;
+    harness.load_empty_vault();
+    const auto [revision, sites] = EngineTestPeer::vault_revisions(*harness.engine);
+    try {
+      harness.engine->mutate_vault(reported.name, reported.mutator);
+    } catch (const std::runtime_error&) {
+    }
+    const auto [revision_after, sites_after] = EngineTestPeer::vault_revisions(*harness.engine);
+    EXPECT_GT(revision_after, revision) << reported.name;
+    EXPECT_EQ(sites_after != sites, reported.sites_move) << reported.name;
+  }
+}
+
 TEST(EngineRun, WaitingRequestIsAppliedOnTheLoopAndSaved) {
   EngineHarness harness;
   harness.load_empty_vault();

@@ -39,6 +39,22 @@ TEST(SiteIndex, FollowsReplacementsAndReportedChanges) {
   EXPECT_TRUE(index.entries_of(vault, "example.com").empty());
 }
 
+TEST(SiteIndex, KeepsItsGroupsAcrossChangesReportedAsBesideTheEntriesSites) {
+  VaultSlot vault;
+  vault = vault_with({"example.com"});
+  SiteIndex index;
+  ASSERT_EQ(index.entries_of(vault, "example.com").size(), 1u);
+
+  // Reported as beside the sites, even a new entry is not seen: only changes that truly leave
+  // every entry and domain as they are may be reported so.
+  (*vault)["entries"].push_back(Json{{"domain", "shop.example.com"}});
+  vault.note_changed_beside_entry_sites();
+  EXPECT_EQ(index.entries_of(vault, "example.com").size(), 1u);
+
+  vault.note_changed();
+  EXPECT_EQ(index.entries_of(vault, "example.com").size(), 2u);
+}
+
 TEST(SiteIndex, ToleratesMalformedDocuments) {
   VaultSlot vault;
   SiteIndex index;
