@@ -115,9 +115,9 @@ struct LargeMessage {
 void BM_VerifyLargeMessage(benchmark::State& state) {
   const LargeMessage large;
   for (auto _ : state) {
-    const Json message = Json::parse(large.text);
+    Json message = Json::parse(large.text);
     auto verdict =
-        server::verify_signed_message(message, large.text, large.secrets, 1'700'000'000, 0);
+        server::verify_signed_message(std::move(message), large.text, large.secrets, 1'700'000'000, 0);
     if (!std::holds_alternative<server::AcceptedMessage>(verdict)) state.SkipWithError("rejected");
     benchmark::DoNotOptimize(verdict);
   }

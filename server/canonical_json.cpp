@@ -179,6 +179,7 @@ std::optional<std::string> canonical_of_received(const corvane::Json& parsed,
     std::sort(names.begin(), names.end(),
               [](const std::string* a, const std::string* b) { return *a < *b; });
     std::string out = "{";
+    out.reserve(received.size());
     for (const std::string* name : names) {
       if (out.size() > 1) out += ',';
       corvane::append_json_string(out, *name, false);

@@ -129,7 +129,7 @@ void Engine::forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnect
 
 asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& connection,
                                            const std::string& text, bool& ext_ready) {
-  const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (message.is_discarded()) {
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/true);
     co_return open;
@@ -148,8 +148,8 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
 
   const auto secrets = SECRETS.load();
   auto verdict =
-      verify_signed_message(message, text, *secrets, corvane::unix_seconds(config_.clock),
-                            loop->CONN_COUNTERS[&connection]);
+      verify_signed_message(std::move(message), text, *secrets,
+                            corvane::unix_seconds(config_.clock), loop->CONN_COUNTERS[&connection]);
   if (auto* rejected = std::get_if<RejectedMessage>(&verdict)) {
     _safe_log(rejected->breadcrumb);
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/false);

@@ -26,7 +26,7 @@ std::optional<std::int64_t> envelope_integer(const corvane::Json& message, const
 }  // namespace
 
 std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
-    const corvane::Json& message, std::string_view received_text, const corvane::Secrets& secrets,
+    corvane::Json message, std::string_view received_text, const corvane::Secrets& secrets,
     std::int64_t now, std::int64_t last_counter) {
   if (!secrets.msg_hmac_key) return reject("verify: missing msg_hmac_key (prod requires HMAC)");
   if (!message.is_object()) return reject("verify: parse error");
@@ -38,9 +38,11 @@ std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
   if (sig.empty() || *ts <= 0 || *counter <= 0 || token.empty()) {
     return reject("verify: missing fields");
   }
-  const std::string expected_token =
-      secrets.ws_token ? std::string(secrets.ws_token->begin(), secrets.ws_token->end())
-                       : std::string();
+  // Read in place: a copy of the token would outlive this check unwiped.
+  const std::string_view expected_token =
+      secrets.ws_token ? std::string_view(reinterpret_cast<const char*>(secrets.ws_token->data()),
+                                          secrets.ws_token->size())
+                       : std::string_view();
   if (!corvane::equal_in_constant_time(token, expected_token))
     return reject("verify: token mismatch");
   if (now - *ts > MAX_SKEW || *ts - now > MAX_SKEW) return reject("verify: ts skew too large");
@@ -55,9 +57,8 @@ std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
   if (!corvane::equal_in_constant_time(corvane::to_hex(mac), sig))
     return reject("verify: HMAC mismatch");
 
-  corvane::Json accepted = message;
-  accepted.erase("sig");
-  return AcceptedMessage{std::move(accepted), *counter};
+  message.erase("sig");
+  return AcceptedMessage{std::move(message), *counter};
 }
 
 }  // namespace server

@@ -27,8 +27,9 @@ struct RejectedMessage {
 // read; none is missing; the token matches; the timestamp lies within MAX_SKEW of `now`; the
 // counter rises above `last_counter`; the HMAC-SHA256 of the canonical form of the received
 // text equals `sig` (compared in constant time). Changes nothing: the caller stores the counter.
+// The parsed `message` is taken over: an accepted message is that object less "sig".
 std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
-    const corvane::Json& message, std::string_view received_text, const corvane::Secrets& secrets,
+    corvane::Json message, std::string_view received_text, const corvane::Secrets& secrets,
     std::int64_t now, std::int64_t last_counter);
 
 }  // namespace server
