@@ -75,28 +75,50 @@ int as_length(std::size_t size) {
 
 }  // namespace
 
-void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
-                  std::span<std::uint8_t> sealed) {
+void GcmSealer::ContextDeleter::operator()(evp_cipher_ctx_st* context) const {
+  EVP_CIPHER_CTX_free(context);
+}
+
+GcmSealer::GcmSealer(ByteView key, ByteView nonce, ByteView aad) {
   check_key(key);
-  if (nonce.size() != NONCE_SIZE || sealed.size() != plaintext.size() + TAG_SIZE) {
-    throw std::invalid_argument("AES-GCM buffer sizes do not match");
-  }
-  const CipherContext context = new_context();
-  require(EVP_EncryptInit_ex(context.get(), aes_256_gcm(), nullptr, key.data(), nonce.data()),
+  if (nonce.size() != NONCE_SIZE) throw std::invalid_argument("AES-GCM nonce size is wrong");
+  context_.reset(new_context().release());
+  require(EVP_EncryptInit_ex(context_.get(), aes_256_gcm(), nullptr, key.data(), nonce.data()),
           "init");
-  int written = 0;
   if (!aad.empty()) {
-    require(EVP_EncryptUpdate(context.get(), nullptr, &written, aad.data(), as_length(aad.size())),
+    int written = 0;
+    require(EVP_EncryptUpdate(context_.get(), nullptr, &written, aad.data(), as_length(aad.size())),
             "aad");
   }
-  require(EVP_EncryptUpdate(context.get(), sealed.data(), &written, plaintext.data(),
-                            as_length(plaintext.size())),
+}
+
+GcmSealer::~GcmSealer() = default;
+
+void GcmSealer::seal(ByteView piece, std::span<std::uint8_t> out) {
+  if (out.size() != piece.size()) throw std::invalid_argument("AES-GCM buffer sizes do not match");
+  if (piece.empty()) return;
+  int written = 0;
+  require(EVP_EncryptUpdate(context_.get(), out.data(), &written, piece.data(),
+                            as_length(piece.size())),
           "encrypt");
-  int final_written = 0;
-  require(EVP_EncryptFinal_ex(context.get(), sealed.data() + written, &final_written), "final");
-  require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, TAG_SIZE,
-                              sealed.data() + plaintext.size()),
-          "tag");
+}
+
+void GcmSealer::finish(std::span<std::uint8_t> tag) {
+  if (tag.size() != TAG_SIZE) throw std::invalid_argument("AES-GCM tag size is wrong");
+  // GCM is a stream mode: the final step writes no ciphertext.
+  int written = 0;
+  require(EVP_EncryptFinal_ex(context_.get(), nullptr, &written), "final");
+  require(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, TAG_SIZE, tag.data()), "tag");
+}
+
+void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
+                  std::span<std::uint8_t> sealed) {
+  if (sealed.size() != plaintext.size() + TAG_SIZE) {
+    throw std::invalid_argument("AES-GCM buffer sizes do not match");
+  }
+  GcmSealer sealer(key, nonce, aad);
+  sealer.seal(plaintext, sealed.first(plaintext.size()));
+  sealer.finish(sealed.subspan(plaintext.size()));
 }
 
 GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 #include <string_view>
 
 #include "corvane/secure_bytes.hpp"
+
+struct evp_cipher_ctx_st;
 
 namespace corvane {
 
@@ -40,6 +43,27 @@ GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad = {});
 // hold plaintext.size() + TAG_SIZE bytes. Never call it twice with one key and nonce.
 void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
                   std::span<std::uint8_t> sealed);
+// The same fed piece by piece, for a plaintext that is never held whole: each piece's ciphertext
+// is as long as the piece, and the tag, taken once every piece is in, seals them all.
+class GcmSealer {
+ public:
+  // Never use one key and nonce twice.
+  GcmSealer(ByteView key, ByteView nonce, ByteView aad);
+  ~GcmSealer();
+  GcmSealer(const GcmSealer&) = delete;
+  GcmSealer& operator=(const GcmSealer&) = delete;
+
+  // Encrypts the next piece into `out`, which holds exactly as many bytes.
+  void seal(ByteView piece, std::span<std::uint8_t> out);
+  // Writes the TAG_SIZE-byte tag; nothing may be sealed after it.
+  void finish(std::span<std::uint8_t> tag);
+
+ private:
+  struct ContextDeleter {
+    void operator()(evp_cipher_ctx_st* context) const;
+  };
+  std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context_;
+};
 // Returns the plaintext, in a buffer with room for `spare_capacity` more bytes (a parser that
 // reads past the end needs it); throws InvalidTag when the tag does not verify.
 SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {},

@@ -100,6 +100,46 @@ struct DirectAppend {
   void put(std::string_view text) { out.append(text.data(), text.size()); }
 };
 
+// Collects the text in one buffer of `piece_size` bytes and hands it on each time it is full. The
+// buffer is wiped when the sink ends: the text may carry secrets.
+class PieceSink {
+ public:
+  PieceSink(std::size_t piece_size, const PieceTaker& take)
+      : buffer_(std::max<std::size_t>(piece_size, 1), '\0'),
+        cursor_(buffer_.data()),
+        end_(buffer_.data() + buffer_.size()),
+        take_(take) {}
+  PieceSink(const PieceSink&) = delete;
+  PieceSink& operator=(const PieceSink&) = delete;
+
+  void put(char c) {
+    if (cursor_ == end_) flush();
+    *cursor_++ = c;
+  }
+  void put(std::string_view text) {
+    while (static_cast<std::size_t>(end_ - cursor_) < text.size()) {
+      const std::size_t part = static_cast<std::size_t>(end_ - cursor_);
+      std::memcpy(cursor_, text.data(), part);
+      cursor_ = end_;
+      text.remove_prefix(part);
+      flush();
+    }
+    std::memcpy(cursor_, text.data(), text.size());
+    cursor_ += text.size();
+  }
+  [[gnu::noinline]] void flush() {
+    if (cursor_ == buffer_.data()) return;
+    take_(std::string_view(buffer_.data(), static_cast<std::size_t>(cursor_ - buffer_.data())));
+    cursor_ = buffer_.data();
+  }
+
+ private:
+  SecureString buffer_;
+  char* cursor_;
+  char* end_;
+  const PieceTaker& take_;
+};
+
 template <class Sink>
 void put_u_escape(Sink& out, std::uint32_t unit) {
   const char escape[] = {'\\',
@@ -170,10 +210,10 @@ void put_json_string(Sink& out, std::string_view utf8, bool ascii_only) {
   out.put('"');
 }
 
-template <class String>
+template <class Sink>
 class Writer {
  public:
-  Writer(String& out, const JsonTextOptions& options)
+  Writer(Sink& out, const JsonTextOptions& options)
       : out_(out),
         options_(options),
         item_separator_(options.spaced_separators ? ", " : ","),
@@ -264,7 +304,7 @@ class Writer {
     out_.put('}');
   }
 
-  TextSink<String> out_;
+  Sink& out_;
   const JsonTextOptions& options_;
   const std::string_view item_separator_;
   const std::string_view name_separator_;
@@ -333,11 +373,19 @@ template void append_json_double(SecureString&, double);
 
 template <class String>
 void append_json_text(String& out, const Json& value, const JsonTextOptions& options) {
-  Writer<String>(out, options).write(value);
+  TextSink<String> sink(out);
+  Writer<TextSink<String>>(sink, options).write(value);
 }
 
 template void append_json_text(std::string&, const Json&, const JsonTextOptions&);
 template void append_json_text(SecureString&, const Json&, const JsonTextOptions&);
+
+void write_json_text_in_pieces(const Json& value, const JsonTextOptions& options,
+                               std::size_t piece_size, const PieceTaker& take) {
+  PieceSink sink(piece_size, take);
+  Writer<PieceSink>(sink, options).write(value);
+  sink.flush();
+}
 
 std::string to_json_text(const Json& value, const JsonTextOptions& options) {
   std::string out;

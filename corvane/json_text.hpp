@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,14 @@ std::string to_json_text(const Json& value, const JsonTextOptions& options);
 // writing it).
 template <class String>
 void append_json_text(String& out, const Json& value, const JsonTextOptions& options);
+
+// Writes the text in pieces of `piece_size` bytes (the last may be shorter), handing each to
+// `take` as soon as it is full: for text too large to hold whole, such as a vault on its way to
+// the cipher. The pieces pass through one buffer, wiped at the end; a piece is valid only during
+// its call.
+using PieceTaker = std::function<void(std::string_view piece)>;
+void write_json_text_in_pieces(const Json& value, const JsonTextOptions& options,
+                               std::size_t piece_size, const PieceTaker& take);
 
 // The building blocks, for writers that work from received text rather than from a Json value.
 template <class String>

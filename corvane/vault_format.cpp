@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::size_t SALT_SIZE = 16;
 constexpr std::size_t MAX_HEADER_SIZE = 65535;
+// Small enough to stay in the processor's cache between writing the text and encrypting it.
+constexpr std::size_t PAYLOAD_PIECE_SIZE = 64 * 1024;
 
 bool starts_with(ByteView image, const std::array<std::uint8_t, 6>& magic) {
   return image.size() >= magic.size() && std::equal(magic.begin(), magic.end(), image.begin());
@@ -49,27 +51,37 @@ Bytes _make_header() {
   return prefixed;
 }
 
-void wrap_v2_into(const Json& document, ByteView key, SecureString& payload, Bytes& image) {
+void wrap_v2_into(const Json& document, ByteView key, Bytes& image) {
   if (key.size() != KEY_SIZE) throw KeySizeError();
-  payload.clear();
-  append_json_text(payload, document, PAYLOAD_FORM);
   const Bytes header = _make_header();
   const Bytes nonce = random_bytes(NONCE_SIZE);
+  GcmSealer sealer(key, nonce, MAGIC_V2);
 
-  const std::size_t sealed_at = MAGIC_V2.size() + header.size() + nonce.size();
-  image.resize(sealed_at + payload.size() + TAG_SIZE);
+  std::size_t end = MAGIC_V2.size() + header.size() + nonce.size();
+  // The image keeps its size from the last save: only bytes beyond it are zeroed before use.
+  const auto room_for = [&image](std::size_t size) {
+    if (image.size() < size) image.resize(size);
+  };
+  room_for(end);
   auto out = std::copy(MAGIC_V2.begin(), MAGIC_V2.end(), image.begin());
   out = std::copy(header.begin(), header.end(), out);
   std::copy(nonce.begin(), nonce.end(), out);
-  const ByteView plaintext(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
-  seal_aes_gcm(key, nonce, plaintext, MAGIC_V2, std::span(image).subspan(sealed_at));
-  wipe_string(payload);
+  // The payload goes to the cipher a piece at a time, so its plain text is never held whole.
+  write_json_text_in_pieces(
+      document, PAYLOAD_FORM, PAYLOAD_PIECE_SIZE, [&](std::string_view piece) {
+        room_for(end + piece.size());
+        sealer.seal(ByteView(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()),
+                    std::span(image).subspan(end, piece.size()));
+        end += piece.size();
+      });
+  room_for(end + TAG_SIZE);
+  sealer.finish(std::span(image).subspan(end, TAG_SIZE));
+  image.resize(end + TAG_SIZE);
 }
 
 Bytes _wrap_v2(const Json& document, ByteView key) {
-  SecureString payload;
   Bytes image;
-  wrap_v2_into(document, key, payload, image);
+  wrap_v2_into(document, key, image);
   return image;
 }
 

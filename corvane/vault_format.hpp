@@ -28,8 +28,8 @@ std::string _b64url(ByteView bytes);
 Bytes _make_header();
 // The complete format-2 file image of the document under `key`.
 Bytes _wrap_v2(const Json& document, ByteView key);
-// The same into buffers the caller keeps across saves; `payload` is wiped before it returns.
-void wrap_v2_into(const Json& document, ByteView key, SecureString& payload, Bytes& image);
+// The same into an image buffer the caller keeps across saves.
+void wrap_v2_into(const Json& document, ByteView key, Bytes& image);
 // Decrypts a format-2 or format-1 image and parses its payload. Throws VaultFormatError,
 // InvalidTag, KeySizeError or the JSON parser's error.
 Json _unwrap_any(ByteView image, ByteView key);

@@ -91,7 +91,7 @@ SealedVault VaultIO::seal_vault(const Json& document, ByteView key) {
     const std::lock_guard lock(spare_image_mutex_);
     sealed.image = std::move(spare_image_);
   }
-  wrap_v2_into(document, key, payload_buffer_, sealed.image);
+  wrap_v2_into(document, key, sealed.image);
   sealed.sequence = ++sealed_count_;
   return sealed;
 }

@@ -99,11 +99,10 @@ class VaultIO {
   VaultFiles files_;
   const Clock& clock_;
   LegacyVaultSources legacy_sources_;
-  // Kept across saves: a fresh multi-megabyte buffer per save costs more than its disk I/O. The
-  // image buffer comes back from the writer once its image is on disk. The seal mutex is held
-  // while a document is sealed: it keeps the buffer and the numbering to one seal at a time.
+  // The image buffer is kept across saves: a fresh multi-megabyte buffer per save costs more than
+  // its disk I/O. It comes back from the writer once its image is on disk. The seal mutex is held
+  // while a document is sealed: it keeps the numbering to one seal at a time.
   std::mutex seal_mutex_;
-  SecureString payload_buffer_;
   std::uint64_t sealed_count_ = 0;
   std::mutex spare_image_mutex_;
   Bytes spare_image_;

@@ -1,5 +1,7 @@
 #include "corvane/crypto.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
@@ -34,6 +36,23 @@ TEST_P(AesGcmKnownAnswer, DecryptsTheReferenceCiphertext) {
   const SecureBytes plaintext =
       decrypt_aes_gcm(from_hex(c.key), from_hex(c.nonce), from_hex(c.sealed), from_hex(c.aad));
   EXPECT_EQ(to_hex(plaintext), c.plaintext);
+}
+
+// However the plaintext is cut, the pieces' ciphertexts and the one tag are the reference's.
+TEST_P(AesGcmKnownAnswer, SealsTheReferenceCiphertextPieceByPiece) {
+  const KnownAnswer& c = GetParam();
+  const Bytes plaintext = from_hex(c.plaintext);
+  for (const std::size_t piece_size :
+       {std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{17}, plaintext.size()}) {
+    GcmSealer sealer(from_hex(c.key), from_hex(c.nonce), from_hex(c.aad));
+    Bytes sealed(plaintext.size() + TAG_SIZE);
+    for (std::size_t at = 0; at < plaintext.size(); at += piece_size) {
+      const std::size_t size = std::min(piece_size, plaintext.size() - at);
+      sealer.seal(ByteView(plaintext).subspan(at, size), std::span(sealed).subspan(at, size));
+    }
+    sealer.finish(std::span(sealed).subspan(plaintext.size()));
+    EXPECT_EQ(to_hex(sealed), c.sealed) << "pieces of " << piece_size;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

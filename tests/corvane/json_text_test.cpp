@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,27 @@ TEST(JsonText, AppendsToAReusedSecureBuffer) {
   SecureString buffer = "kept:";
   append_json_text(buffer, value, PAYLOAD_FORM);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "kept:" + to_json_text(value, PAYLOAD_FORM));
+}
+
+// Pieces are full but for the last, and joined they are the whole text, whatever their size,
+// even where a piece ends inside an escape.
+TEST(JsonText, WrittenInPiecesJoinsToTheWholeText) {
+  const Json value = Json::parse(
+      R"({"entries": [{"password": "s3cr\u00e9t\ud83d\ude00", "note": "a\"b\\c\nd"}], "n": 1.5})");
+  const std::string whole = to_json_text(value, PAYLOAD_FORM);
+  for (const std::size_t piece_size :
+       {std::size_t{1}, std::size_t{7}, std::size_t{64}, whole.size(), std::size_t{65536}}) {
+    std::string joined;
+    std::vector<std::size_t> sizes;
+    write_json_text_in_pieces(value, PAYLOAD_FORM, piece_size, [&](std::string_view piece) {
+      joined.append(piece);
+      sizes.push_back(piece.size());
+    });
+    EXPECT_EQ(joined, whole) << "pieces of " << piece_size;
+    ASSERT_FALSE(sizes.empty());
+    sizes.pop_back();
+    for (const std::size_t size : sizes) EXPECT_EQ(size, piece_size);
+  }
 }
 
 struct TextCase {

@@ -15,6 +15,15 @@ Json sample_document() {
       R"({"entries":[{"id":"0123456789ab","domain":"example.com","username":"al\u00efce","password":"p\ud83d\ude00ss","display_name":"example.com","collections":[]}],"collections":[],"created":1,"updated":2,"future":{"kept":true}})");
 }
 
+Json document_of_entries(int count) {
+  Json document = sample_document();
+  for (int i = 1; i < count; ++i) {
+    document["entries"].push_back(document["entries"][0]);
+    document["entries"].back()["note"] = std::string(100, static_cast<char>('a' + i % 26));
+  }
+  return document;
+}
+
 std::string header_text(const Bytes& image) {
   const std::size_t size = (std::size_t{image[6]} << 8) | image[7];
   return std::string(image.begin() + 8, image.begin() + 8 + static_cast<std::ptrdiff_t>(size));
@@ -53,6 +62,19 @@ TEST(VaultFormat, TwoWrapsDifferButOpenAlike) {
   EXPECT_NE(header_text(first), header_text(second));
   EXPECT_EQ(_unwrap_any(first, KEY), document);
   EXPECT_EQ(_unwrap_any(second, KEY), document);
+}
+
+// A payload many times the size of the pieces it is sealed in, into a buffer kept from a larger
+// image and then from a smaller one: each image holds exactly its own bytes and opens.
+TEST(VaultFormat, ImagesIntoAReusedBufferOpenWhateverTheBufferHeldBefore) {
+  const Json large = document_of_entries(2000);
+  const Json small = sample_document();
+  Bytes image;
+  for (const Json* document : {&large, &small, &large}) {
+    wrap_v2_into(*document, KEY, image);
+    EXPECT_EQ(image.size(), to_json_text(*document, PAYLOAD_FORM).size() + 110);
+    EXPECT_EQ(_unwrap_any(image, KEY), *document);
+  }
 }
 
 TEST(VaultFormat, ReadsVersion1) {
