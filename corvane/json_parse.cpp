@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include <openssl/crypto.h>
@@ -88,6 +89,38 @@ class TreeBuilder {
   char* strings_end_ = nullptr;
 };
 
+// The fast parser's value of the padded text, or nothing when it refuses the text.
+std::optional<Json> parse_fast(dom::parser& parser, const std::uint8_t* text, std::size_t size) {
+  dom::element root;
+  if (parser.parse(text, size, /*realloc_if_needed=*/false).get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  TreeBuilder builder;
+  try {
+    Json value = builder.build(root);
+    builder.wipe_strings();
+    return value;
+  } catch (...) {
+    builder.wipe_strings();
+    throw;
+  }
+}
+
+// Messages up to this size are parsed with a parser and a padded copy that each thread keeps, so
+// that a stream of small messages costs no allocation beyond their values'; larger ones are rare
+// and would keep their memory for good.
+constexpr std::size_t KEPT_MESSAGE_CAPACITY = 64 * 1024;
+
+struct WipedOnExit {
+  SecureBytes& bytes;
+  ~WipedOnExit() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
+};
+
+struct MessageParsing {
+  dom::parser parser;
+  SecureBytes padded;
+};
+
 }  // namespace
 
 std::size_t json_parse_padding() {
@@ -97,21 +130,22 @@ std::size_t json_parse_padding() {
 Json parse_json_text(const SecureBytes& text) {
   if (text.capacity() >= text.size() + simdjson::SIMDJSON_PADDING) {
     dom::parser parser;
-    dom::element root;
-    if (parser.parse(text.data(), text.size(), /*realloc_if_needed=*/false).get(root) ==
-        simdjson::SUCCESS) {
-      TreeBuilder builder;
-      try {
-        Json value = builder.build(root);
-        builder.wipe_strings();
-        return value;
-      } catch (...) {
-        builder.wipe_strings();
-        throw;
-      }
-    }
+    if (auto value = parse_fast(parser, text.data(), text.size())) return std::move(*value);
   }
   return Json::parse(text.begin(), text.end());
+}
+
+Json parse_json_message(std::string_view text) {
+  if (text.size() <= KEPT_MESSAGE_CAPACITY) {
+    thread_local MessageParsing kept;
+    kept.padded.reserve(KEPT_MESSAGE_CAPACITY + simdjson::SIMDJSON_PADDING);
+    kept.padded.assign(text.begin(), text.end());
+    const WipedOnExit wiped{kept.padded};
+    if (auto value = parse_fast(kept.parser, kept.padded.data(), kept.padded.size())) {
+      return std::move(*value);
+    }
+  }
+  return Json::parse(text, nullptr, /*allow_exceptions=*/false);
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "corvane/json_text.hpp"
 #include "corvane/secure_bytes.hpp"
@@ -19,5 +20,10 @@ std::size_t json_parse_padding();
 // Json::parse reads it, so invalid text raises Json::parse_error as before. The fast parser's
 // copies of the strings are wiped before it frees them.
 Json parse_json_text(const SecureBytes& text);
+
+// Parses a received message with the results of Json::parse(text, nullptr, false): the same
+// value, or a discarded value when the text is not JSON. The fast parser's copies of the text
+// and of its strings are wiped after use.
+Json parse_json_message(std::string_view text);
 
 }  // namespace corvane

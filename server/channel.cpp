@@ -5,6 +5,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 
+#include "corvane/json_parse.hpp"
 #include "server/engine.hpp"
 #include "server/engine_loop.hpp"
 #include "server/failure_names.hpp"
@@ -129,7 +130,7 @@ void Engine::forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnect
 
 asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& connection,
                                            const std::string& text, bool& ext_ready) {
-  Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json message = corvane::parse_json_message(text);
   if (message.is_discarded()) {
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/true);
     co_return open;

@@ -46,6 +46,7 @@ TEST_P(ParseJsonText, GivesWhatTheLibraryParserGives) {
     const SecureBytes bytes = with_padding ? padded(text) : SecureBytes(text.begin(), text.end());
     EXPECT_EQ(typed_dump(parse_json_text(bytes)), typed_dump(expected)) << with_padding;
   }
+  EXPECT_EQ(typed_dump(parse_json_message(text)), typed_dump(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -59,13 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"integer_beyond_64_bits", R"({"big":123456789012345678901234567890})"},
         ParseCase{"scalars_and_empties", R"([null,true,false,"",{},[],[[]],{"":""}])"},
         ParseCase{"bare_scalar", R"("just text")"},
-        ParseCase{"raw_utf8_and_blanks", " {\n\t\"na\xc3\xafve\" : \"\xe2\x82\xac\" } "}),
+        ParseCase{"raw_utf8_and_blanks", " {\n\t\"na\xc3\xafve\" : \"\xe2\x82\xac\" } "},
+        ParseCase{"nested_deeper_than_the_fast_parser_goes",
+                  std::string(1100, '[') + std::string(1100, ']')},
+        ParseCase{"message_beyond_the_kept_buffer",
+                  R"({"note":")" + std::string(70 * 1024, 'n') + R"(","n":1})"}),
     test_support::CaseName());
 
-TEST(ParseJsonTextErrors, InvalidTextRaisesTheLibraryParseError) {
+TEST(ParseJsonTextErrors, InvalidTextRaisesTheLibraryParseErrorOrIsADiscardedMessage) {
   for (const std::string text :
        {"", "{", R"({"a":1,})", "[1 2]", "\"\xff\"", "{\"a\":\"\x01\"}", "nul", "[1] x"}) {
     EXPECT_THROW(parse_json_text(padded(text)), Json::parse_error) << text;
+    EXPECT_TRUE(parse_json_message(text).is_discarded()) << text;
   }
 }
 
