@@ -116,8 +116,8 @@ void BM_VerifyLargeMessage(benchmark::State& state) {
   const LargeMessage large;
   for (auto _ : state) {
     Json message = Json::parse(large.text);
-    auto verdict =
-        server::verify_signed_message(std::move(message), large.text, large.secrets, 1'700'000'000, 0);
+    auto verdict = server::verify_signed_message(std::move(message), large.text, large.secrets,
+                                                 1'700'000'000, 0);
     if (!std::holds_alternative<server::AcceptedMessage>(verdict)) state.SkipWithError("rejected");
     benchmark::DoNotOptimize(verdict);
   }

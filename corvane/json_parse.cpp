@@ -14,9 +14,14 @@ namespace {
 namespace dom = simdjson::dom;
 
 // Turns the fast parser's document into a Json value and remembers the stretch of the parser's
-// string buffer that the document's strings occupy, so that it can be wiped.
+// string buffer that the document's strings occupy, so that it can wipe them when it ends.
 class TreeBuilder {
  public:
+  TreeBuilder() = default;
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
+  ~TreeBuilder() { wipe_strings(); }
+
   Json build(dom::element element) {
     switch (element.type()) {
       case dom::element_type::ARRAY:
@@ -42,13 +47,13 @@ class TreeBuilder {
     return Json(nullptr);
   }
 
+ private:
   // Every string the document holds lies in one buffer of the parser, so the stretch from the
   // lowest to the highest string seen covers them all (and their terminating zeros).
   void wipe_strings() const {
     if (strings_begin_ != nullptr) OPENSSL_cleanse(strings_begin_, strings_end_ - strings_begin_);
   }
 
- private:
   Json build_array(dom::array array) {
     Json out = Json::array();
     auto& elements = out.get_ref<Json::array_t&>();
@@ -96,14 +101,7 @@ std::optional<Json> parse_fast(dom::parser& parser, const std::uint8_t* text, st
     return std::nullopt;
   }
   TreeBuilder builder;
-  try {
-    Json value = builder.build(root);
-    builder.wipe_strings();
-    return value;
-  } catch (...) {
-    builder.wipe_strings();
-    throw;
-  }
+  return builder.build(root);
 }
 
 // Messages up to this size are parsed with a parser and a padded copy that each thread keeps, so
