@@ -111,20 +111,12 @@ void GcmSealer::finish(std::span<std::uint8_t> tag) {
   require(EVP_CIPHER_CTX_ctrl(context_.get(), EVP_CTRL_GCM_GET_TAG, TAG_SIZE, tag.data()), "tag");
 }
 
-void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
-                  std::span<std::uint8_t> sealed) {
-  if (sealed.size() != plaintext.size() + TAG_SIZE) {
-    throw std::invalid_argument("AES-GCM buffer sizes do not match");
-  }
-  GcmSealer sealer(key, nonce, aad);
-  sealer.seal(plaintext, sealed.first(plaintext.size()));
-  sealer.finish(sealed.subspan(plaintext.size()));
-}
-
 GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {
-  check_key(key);
   GcmSealed sealed{random_bytes(NONCE_SIZE), Bytes(plaintext.size() + TAG_SIZE)};
-  seal_aes_gcm(key, sealed.nonce, plaintext, aad, sealed.ciphertext);
+  GcmSealer sealer(key, sealed.nonce, aad);
+  const std::span<std::uint8_t> out(sealed.ciphertext);
+  sealer.seal(plaintext, out.first(plaintext.size()));
+  sealer.finish(out.subspan(plaintext.size()));
   return sealed;
 }
 

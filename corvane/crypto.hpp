@@ -39,12 +39,9 @@ struct GcmSealed {
 
 // AES-256-GCM with a fresh random 12-byte nonce and a 128-bit tag.
 GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad = {});
-// The same with a nonce drawn by the caller, writing ciphertext and tag into `sealed`, which must
-// hold plaintext.size() + TAG_SIZE bytes. Never call it twice with one key and nonce.
-void seal_aes_gcm(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad,
-                  std::span<std::uint8_t> sealed);
-// The same fed piece by piece, for a plaintext that is never held whole: each piece's ciphertext
-// is as long as the piece, and the tag, taken once every piece is in, seals them all.
+// The same with a nonce drawn by the caller, fed piece by piece, for a plaintext that is never
+// held whole: each piece's ciphertext is as long as the piece, and the tag, taken once every
+// piece is in, seals them all.
 class GcmSealer {
  public:
   // Never use one key and nonce twice.
