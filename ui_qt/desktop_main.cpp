@@ -44,8 +44,7 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
   } catch (...) {
     ui_logger().error("ensure_engine_started failed: " + describe_current_exception());
   }
-  // The window was built before the vault was loaded.
-  window.reload_views();
+  window.show_loaded_vault();
   release_freed_memory();
   try {
     window._start_engine_ws_thread();

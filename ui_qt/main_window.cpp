@@ -175,6 +175,11 @@ void MainWindow::reload_views() {
   collections_tab_->_reload_collections();
 }
 
+void MainWindow::show_loaded_vault() {
+  reload_views();
+  settings_tab_->show_saved_capture_confirm();
+}
+
 void MainWindow::_export_vault_enc() {
   _export_encrypted();
 }

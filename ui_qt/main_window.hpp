@@ -51,6 +51,9 @@ class MainWindow : public QMainWindow {
   // The Vault list and the Collections tree, refilled from the engine's vault: after it is
   // loaded or replaced.
   void reload_views();
+  // Once the vault has loaded at start-up (the window is built before it): the views, and the
+  // settings read from the vault while the window was built with none loaded.
+  void show_loaded_vault();
 
   // Moving the vault between devices (the Settings tab's buttons and the first-run choice).
   void _export_vault_enc();

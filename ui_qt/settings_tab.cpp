@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -137,14 +138,19 @@ QWidget* SettingsTab::_add_capture_confirm_toggle() {
   capture_confirm_->setToolTip(QStringLiteral(
       "When ON, new logins captured in the browser require confirmation in a browser overlay "
       "before they’re saved."));
-  capture_confirm_->setChecked(initial_capture_confirm());  // before the handler is connected
   connect(capture_confirm_, &ToggleSwitch::toggled, this, &SettingsTab::on_capture_confirm_toggled);
+  show_saved_capture_confirm();
   return switch_group(QStringLiteral("Captured logins"), "CapturedLoginsGroup",
                       QStringLiteral("Require confirmation before saving new captures"),
                       capture_confirm_);
 }
 
-bool SettingsTab::initial_capture_confirm() const {
+void SettingsTab::show_saved_capture_confirm() {
+  const QSignalBlocker quiet(capture_confirm_);
+  capture_confirm_->setChecked(saved_capture_confirm());
+}
+
+bool SettingsTab::saved_capture_confirm() const {
   try {
     return vault_capture_confirm(host_.engine());
   } catch (const std::exception&) {

@@ -51,6 +51,8 @@ class SettingsTab : public QWidget {
   static void _reflow_wrap_label(QLabel& label);
 
   void show_font_size(int size);
+  // Sets the capture-confirmation switch to the vault's setting, without counting as a change.
+  void show_saved_capture_confirm();
   bool capture_confirm_checked() const;
 
   ToggleSwitch& capture_confirm_switch() { return *capture_confirm_; }
@@ -67,7 +69,7 @@ class SettingsTab : public QWidget {
   QWidget* build_about_group();
   QLabel* wrapped_hint(const QString& text);
   void on_capture_confirm_toggled(bool enabled);
-  bool initial_capture_confirm() const;
+  bool saved_capture_confirm() const;
 
   EngineHost& host_;
   ToastManager& toasts_;

@@ -107,6 +107,14 @@ class SettingsAndCapture(unittest.IsolatedAsyncioTestCase):
                      for key in ("capture_confirm", "require_capture_confirm")},
             {"capture_confirm": True, "require_capture_confirm": True})
 
+    def restart(self):
+        """Quits the program and starts it again on the same device and preferences."""
+        self.app.stop()
+        wait_for(lambda: not port_open())
+        self.app = DesktopApp(env=self.env)
+        self.addCleanup(self.app.stop)
+        self.app.node(shown("frame", "Talvane"))
+
     # Review windows: tool windows of their own, directly under the application
 
     def reviews_of(self, domain):
@@ -177,6 +185,20 @@ class SettingsAndCapture(unittest.IsolatedAsyncioTestCase):
         second_other_review = await ui(self.review_of, "other.net")
         self.assertEqual(await ui(self.fields_of, second_other_review), ("otto", "other-secret"))
         self.assertNotIn("other.net", [entry["domain"] for entry in self.saved_vault()["entries"]])
+
+    async def test_confirmation_turned_on_still_holds_after_a_restart(self):
+        ui = asyncio.to_thread
+        await ui(self.confirm_captures)
+        await ui(self.restart)
+        await ui(self.settings_tab)
+        self.assertTrue(checked(await ui(self.app.node, shown("check box", CONFIRM_CAPTURES))))
+
+        await ui(wait_for, port_open)
+        extension = await pair()
+        self.addAsyncCleanup(extension.close)
+        await extension.send(capture("newsite.org", "nina", "new-secret"))
+        await ui(self.review_of, "newsite.org")
+        self.assertEqual(self.saved_logins(), summary(LOGINS))
 
     async def test_saving_over_a_different_saved_password_asks_first(self):
         ui = asyncio.to_thread

@@ -9,9 +9,11 @@
 #include "corvane/file_ops.hpp"
 #include "corvane/vault_document.hpp"
 #include "corvane/vault_format.hpp"
+#include "corvane/vaultio.hpp"
 #include "desktop_harness.hpp"
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
+#include "support/manual_clock.hpp"
 #include "ui_qt/app_font.hpp"
 #include "ui_qt/toast_manager.hpp"
 #include "ui_qt/toggle_switch.hpp"
@@ -120,6 +122,27 @@ TEST_F(SettingsTabTest, CaptureConfirmationWritesBothVaultSettingsAndTheLocalCop
   window.reset();
   MainWindow next(*harness.host, harness.notify);
   EXPECT_TRUE(next.settings_tab().capture_confirm_checked());
+}
+
+// At start-up the window is built before the vault is loaded; once it is, the switch and the
+// captures it governs follow the saved setting, not the empty vault seen while building.
+TEST(SettingsTabAtStartUp, TheSwitchShowsTheLoadedVaultsCaptureConfirmation) {
+  test_support::clear_ui_settings();
+  test_support::DesktopHarness harness;
+  Json saved = corvane::new_empty_document(1);
+  saved["settings"]["capture_confirm"] = true;
+  const test_support::ManualClock clock;
+  corvane::VaultIO(corvane::VaultFiles::in(harness.directory.path()), clock, {})
+      .save_vault(saved, test_support::DesktopHarness::VAULT_KEY);
+
+  MainWindow window(*harness.host, harness.notify);
+  harness.host->ensure_engine_started();
+  window.show_loaded_vault();
+
+  EXPECT_TRUE(window.settings_tab().capture_confirm_checked());
+  EXPECT_TRUE(window._capture_confirm_enabled());
+  // Showing the loaded setting is not a change of it: nothing is written back.
+  EXPECT_FALSE(window.settings().contains("capture_confirm"));
 }
 
 TEST_F(SettingsTabTest, SwitchesAreCheckBoxesToAScreenReader) {
