@@ -78,23 +78,33 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, last_used_, _tabs);
   site_opener_ = std::make_unique<SiteOpener>(host_.engine(), host_.process_starter(),
                                                open_with_desktop_services);
-  collections_tab_ =
-      new CollectionsTab(host_.engine(), *_toasts, *vault_tab_, *site_opener_, _tabs);
-  settings_tab_ = new SettingsTab(
-      host_, *_toasts, _settings, autostart_,
-      SettingsActions{
-          .adjust_font = [this](int delta) { _adjust_font(delta); },
-          .export_vault = [this] { _export_vault_enc(); },
-          .import_vault = [this] { _import_vault_enc_flow(this); },
-          .clear_capture_dedupe = [this] { _clear_capture_dedupe(); },
+  collections_page_ = new DeferredTabPage<CollectionsTab>(
+      [this](QWidget& page) {
+        return new CollectionsTab(host_.engine(), *_toasts, *vault_tab_, *site_opener_, &page);
+      },
+      _tabs);
+  settings_page_ = new DeferredTabPage<SettingsTab>(
+      [this](QWidget& page) {
+        return new SettingsTab(host_, *_toasts, _settings, autostart_,
+                               SettingsActions{
+                                   .adjust_font = [this](int delta) { _adjust_font(delta); },
+                                   .export_vault = [this] { _export_vault_enc(); },
+                                   .import_vault = [this] { _import_vault_enc_flow(this); },
+                                   .clear_capture_dedupe = [this] { _clear_capture_dedupe(); },
+                               },
+                               &page);
       },
       _tabs);
   _tabs->addTab(vault_tab_, QStringLiteral("Vault"));
-  _tabs->addTab(collections_tab_, QStringLiteral("Collections"));
-  _tabs->addTab(settings_tab_, QStringLiteral("Settings"));
+  _tabs->addTab(collections_page_, QStringLiteral("Collections"));
+  _tabs->addTab(settings_page_, QStringLiteral("Settings"));
 
-  vault_tab_->reload_collections = [this] { collections_tab_->_reload_collections(); };
-  vault_tab_->clear_collections_mode = [this] { collections_tab_->_set_col_action_mode({}); };
+  vault_tab_->reload_collections = [this] { reload_made_collections(); };
+  vault_tab_->clear_collections_mode = [this] {
+    if (CollectionsTab* collections = collections_page_->made()) {
+      collections->_set_col_action_mode({});
+    }
+  };
   transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] { reload_views(); });
   _install_capture_review_bridge();
   install_shortcuts();
@@ -137,8 +147,18 @@ void MainWindow::_install_capture_review_bridge() {
   _capture_evt_handler = [this](const corvane::Json& evt) { capture_reviews_->handle(evt); };
 }
 
+CollectionsTab& MainWindow::collections_tab() {
+  return collections_page_->contents();
+}
+
+SettingsTab& MainWindow::settings_tab() {
+  return settings_page_->contents();
+}
+
 bool MainWindow::_capture_confirm_enabled() {
-  if (settings_tab_ != nullptr) return settings_tab_->capture_confirm_checked();
+  if (const SettingsTab* settings = settings_page_->made()) {
+    return settings->capture_confirm_checked();
+  }
   try {
     return vault_capture_confirm(host_.engine());
   } catch (...) {
@@ -163,21 +183,30 @@ void MainWindow::_apply_app_font(int size) {
   font.setPointSize(size);
   QApplication::setFont(font);
   setStyleSheet(window_style_sheet(size));
-  if (settings_tab_ == nullptr) return;  // at construction, before the tabs exist
-  settings_tab_->show_font_size(size);
-  QTimer::singleShot(0, settings_tab_, &SettingsTab::_reflow_settings_wrap_labels);
-  QTimer::singleShot(REFLOW_AGAIN_MS, settings_tab_, &SettingsTab::_reflow_settings_wrap_labels);
+  if (vault_tab_ == nullptr) return;  // at construction, before the tabs exist
   vault_tab_->view().header()->setFont(font);
+  // A Settings tab made later shows the size it is made with.
+  SettingsTab* settings = settings_page_->made();
+  if (settings == nullptr) return;
+  settings->show_font_size(size);
+  QTimer::singleShot(0, settings, &SettingsTab::_reflow_settings_wrap_labels);
+  QTimer::singleShot(REFLOW_AGAIN_MS, settings, &SettingsTab::_reflow_settings_wrap_labels);
 }
 
 void MainWindow::reload_views() {
   vault_tab_->_reload_vault();
-  collections_tab_->_reload_collections();
+  reload_made_collections();
+}
+
+void MainWindow::reload_made_collections() {
+  // A Collections tab not made yet has nothing to refresh: it reads the vault when it is made.
+  if (CollectionsTab* collections = collections_page_->made()) collections->_reload_collections();
 }
 
 void MainWindow::show_loaded_vault() {
   reload_views();
-  settings_tab_->show_saved_capture_confirm();
+  // A Settings tab not made yet reads the loaded vault when it is made.
+  if (SettingsTab* settings = settings_page_->made()) settings->show_saved_capture_confirm();
 }
 
 void MainWindow::_export_vault_enc() {
@@ -216,7 +245,7 @@ QWidget* MainWindow::build_header_bar() {
 void MainWindow::install_shortcuts() {
   auto* copy_blob = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
   copy_blob->setContext(Qt::WindowShortcut);
-  connect(copy_blob, &QShortcut::activated, settings_tab_, &SettingsTab::_copy_pairing_blob);
+  connect(copy_blob, &QShortcut::activated, this, [this] { settings_tab()._copy_pairing_blob(); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, vault_tab_, &VaultTab::_clear_modes);
@@ -281,7 +310,7 @@ void MainWindow::route_engine_event(const corvane::Json& evt) {
 void MainWindow::_on_engine_event(const corvane::Json& evt) {
   try {
     const EngineEventReaction reaction =
-        reaction_to_engine_event(evt, _tabs->currentWidget() == collections_tab_);
+        reaction_to_engine_event(evt, _tabs->currentWidget() == collections_page_);
     if (reaction.status_dot) {
       apply_status_dot(reaction.status_dot->colour, reaction.status_dot->tooltip);
     }
@@ -290,14 +319,16 @@ void MainWindow::_on_engine_event(const corvane::Json& evt) {
     }
     if (reaction.used_domain) vault_tab_->_touch_used(*reaction.used_domain);
     if (reaction.reload_vault) vault_tab_->_reload_vault();
-    if (reaction.reload_collections) collections_tab_->_reload_collections();
+    if (reaction.reload_collections) reload_made_collections();
   } catch (...) {
     // A view that fails to follow one event still follows the next.
   }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  collections_tab_->detach_colsite_remove_x();
+  if (CollectionsTab* collections = collections_page_->made()) {
+    collections->detach_colsite_remove_x();
+  }
   // Losing a piece of UI state must not keep the window open or the engine running.
   try {
     last_used_._save_last_used_now();

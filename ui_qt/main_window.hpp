@@ -10,6 +10,7 @@
 #include "ui_qt/autostart.hpp"
 #include "ui_qt/background_runner.hpp"
 #include "ui_qt/capture_reviews.hpp"
+#include "ui_qt/deferred_tab_page.hpp"
 #include "ui_qt/engine_event_queue.hpp"
 #include "ui_qt/last_used_map.hpp"
 #include "ui_qt/named_thread.hpp"
@@ -77,7 +78,9 @@ class MainWindow : public QMainWindow {
   QSettings& settings() { return _settings; }
   LastUsedMap& last_used() { return last_used_; }
   VaultTab& vault_tab() { return *vault_tab_; }
-  SettingsTab& settings_tab() { return *settings_tab_; }
+  // The Collections and Settings tabs are made when first shown, or here when asked for earlier.
+  CollectionsTab& collections_tab();
+  SettingsTab& settings_tab();
   const SiteOpener& site_opener() const { return *site_opener_; }
   // Whether the engine thread is still running (after an unsuccessful bounded join, too).
   bool engine_thread_alive() const;
@@ -96,6 +99,7 @@ class MainWindow : public QMainWindow {
   void place_logo();
   void apply_status_dot(const QString& colour, const QString& tooltip);
   void route_engine_event(const corvane::Json& evt);
+  void reload_made_collections();
 
   EngineHost& host_;
   QSettings _settings;
@@ -104,8 +108,8 @@ class MainWindow : public QMainWindow {
   LogoOverlay* _logo_overlay = nullptr;
   ToastManager* _toasts = nullptr;
   VaultTab* vault_tab_ = nullptr;
-  CollectionsTab* collections_tab_ = nullptr;
-  SettingsTab* settings_tab_ = nullptr;
+  DeferredTabPage<CollectionsTab>* collections_page_ = nullptr;
+  DeferredTabPage<SettingsTab>* settings_page_ = nullptr;
   LastUsedMap last_used_;
   std::unique_ptr<VaultTransfer> transfer_;
   std::unique_ptr<SiteOpener> site_opener_;

@@ -54,7 +54,7 @@ class CollectionsWindow : public testing::Test {
     clear_ui_settings();
     harness.host->install_restored_vault(sample_vault());
     window = std::make_unique<desktop::MainWindow>(*harness.host, harness.notify);
-    window->tabs().setCurrentWidget(&tab());
+    window->tabs().setCurrentIndex(1);  // Collections
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -83,7 +83,7 @@ class CollectionsWindow : public testing::Test {
     tab()._reload_collections();
   }
 
-  desktop::CollectionsTab& tab() { return *window->findChild<desktop::CollectionsTab*>(); }
+  desktop::CollectionsTab& tab() { return window->collections_tab(); }
   desktop::CollectionsTree& tree() { return tab().tree(); }
 
   // The vault file as it lies on disk, decrypted.

@@ -8,9 +8,12 @@
 #include <QThread>
 #include <latch>
 
+#include "corvane/vault_document.hpp"
 #include "desktop_harness.hpp"
 #include "support/engine_test_peer.hpp"
+#include "ui_qt/collections_tab.hpp"
 #include "ui_qt/logo_overlay.hpp"
+#include "ui_qt/settings_tab.hpp"
 #include "ui_qt/toast_manager.hpp"
 
 namespace {
@@ -108,6 +111,29 @@ TEST_F(MainWindowTest, ClosingBeforeTheEngineThreadStartedDoesNotWait) {
   MainWindow window(*harness.host, harness.notify);
   window.close();
   EXPECT_FALSE(window.engine_thread_alive());
+}
+
+// The Collections and Settings tabs are left out of the first frame; each is made when the user
+// first opens it, complete in the frame that shows it and with what changed meanwhile.
+TEST_F(MainWindowTest, LaterTabsAreMadeWhenFirstOpenedAndShowTheStateOfThatMoment) {
+  harness.host->install_restored_vault(corvane::new_empty_document(1));
+  MainWindow window(*harness.host, harness.notify);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.findChild<desktop::CollectionsTab*>(), nullptr);
+  EXPECT_EQ(window.findChild<desktop::SettingsTab*>(), nullptr);
+
+  window._apply_app_font(15);
+  window.tabs().setCurrentIndex(2);
+  const auto* settings = window.findChild<desktop::SettingsTab*>();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+  EXPECT_EQ(window.settings_tab().font_size_label().text(), "15 pt");
+
+  window.tabs().setCurrentIndex(1);
+  const auto* collections = window.findChild<desktop::CollectionsTab*>();
+  ASSERT_NE(collections, nullptr);
+  EXPECT_TRUE(collections->isVisible());
 }
 
 TEST_F(MainWindowTest, TabAndGeometryAreTheSameAfterARestart) {
