@@ -120,14 +120,11 @@ GcmSealed encrypt_aes_gcm(ByteView key, ByteView plaintext, ByteView aad) {
   return sealed;
 }
 
-SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad,
-                            std::size_t spare_capacity) {
+std::span<std::uint8_t> decrypt_aes_gcm_in_place(ByteView key, ByteView nonce,
+                                                 std::span<std::uint8_t> sealed, ByteView aad) {
   check_key(key);
-  if (nonce.size() != NONCE_SIZE || ciphertext.size() < TAG_SIZE) throw InvalidTag();
-  const std::size_t body = ciphertext.size() - TAG_SIZE;
-  SecureBytes plaintext;
-  plaintext.reserve(body + spare_capacity);
-  plaintext.resize(body);
+  if (nonce.size() != NONCE_SIZE || sealed.size() < TAG_SIZE) throw InvalidTag();
+  const std::span<std::uint8_t> plaintext = sealed.first(sealed.size() - TAG_SIZE);
   const CipherContext context = new_context();
   require(EVP_DecryptInit_ex(context.get(), aes_256_gcm(), nullptr, key.data(), nonce.data()),
           "init");
@@ -136,16 +133,26 @@ SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, B
     require(EVP_DecryptUpdate(context.get(), nullptr, &written, aad.data(), as_length(aad.size())),
             "aad");
   }
-  require(EVP_DecryptUpdate(context.get(), plaintext.data(), &written, ciphertext.data(),
-                            as_length(body)),
+  // GCM may write each block of plain text over the cipher text it came from.
+  require(EVP_DecryptUpdate(context.get(), plaintext.data(), &written, plaintext.data(),
+                            as_length(plaintext.size())),
           "decrypt");
-  // OpenSSL takes the expected tag through a non-const pointer but only reads it.
-  auto* tag = const_cast<std::uint8_t*>(ciphertext.data() + body);
-  require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, TAG_SIZE, tag), "tag");
+  require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, TAG_SIZE,
+                              sealed.data() + plaintext.size()),
+          "tag");
   int final_written = 0;
   if (EVP_DecryptFinal_ex(context.get(), plaintext.data() + written, &final_written) != 1) {
     throw InvalidTag();
   }
+  return plaintext;
+}
+
+SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad,
+                            std::size_t spare_capacity) {
+  SecureBytes plaintext;
+  plaintext.reserve(ciphertext.size() + spare_capacity);
+  plaintext.assign(ciphertext.begin(), ciphertext.end());
+  plaintext.resize(decrypt_aes_gcm_in_place(key, nonce, plaintext, aad).size());
   return plaintext;
 }
 

@@ -61,6 +61,11 @@ class GcmSealer {
   };
   std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context_;
 };
+// Decrypts `sealed` (the cipher text, then the tag) where it lies; returns the plaintext, which
+// fills its front. Throws InvalidTag when the tag does not verify, leaving unverified bytes in
+// the buffer for its owner to wipe.
+std::span<std::uint8_t> decrypt_aes_gcm_in_place(ByteView key, ByteView nonce,
+                                                 std::span<std::uint8_t> sealed, ByteView aad = {});
 // Returns the plaintext, in a buffer with room for `spare_capacity` more bytes (a parser that
 // reads past the end needs it); throws InvalidTag when the tag does not verify.
 SecureBytes decrypt_aes_gcm(ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {},

@@ -58,11 +58,12 @@ void fsync_or_throw(const FileDescriptor& file) {
   if (::fsync(file.get()) != 0) throw_errno("fsync", file.path());
 }
 
-Bytes read_all(const FileDescriptor& file) {
-  Bytes content;
+template <class Buffer>
+Buffer read_all(const FileDescriptor& file, std::size_t spare_capacity = 0) {
+  Buffer content;
   struct stat info {};
   if (::fstat(file.get(), &info) == 0 && info.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(info.st_size));
+    content.reserve(static_cast<std::size_t>(info.st_size) + spare_capacity);
   }
   std::array<std::uint8_t, 64 * 1024> chunk;
   for (;;) {
@@ -80,7 +81,12 @@ Bytes read_all(const FileDescriptor& file) {
 
 Bytes read_file(const std::filesystem::path& path) {
   const FileDescriptor file(path, O_RDONLY);
-  return read_all(file);
+  return read_all<Bytes>(file);
+}
+
+SecureBytes read_file_to_decrypt(const std::filesystem::path& path, std::size_t spare_capacity) {
+  const FileDescriptor file(path, O_RDONLY);
+  return read_all<SecureBytes>(file, spare_capacity);
 }
 
 void write_file_synced(const std::filesystem::path& path, std::span<const std::uint8_t> data,

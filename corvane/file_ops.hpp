@@ -12,6 +12,9 @@ namespace corvane {
 // std::system_error carrying the errno of the step that failed.
 
 Bytes read_file(const std::filesystem::path& path);
+// The file's bytes in a buffer that is wiped when freed, with room reserved for `spare_capacity`
+// more: for a file whose content is decrypted where it lies.
+SecureBytes read_file_to_decrypt(const std::filesystem::path& path, std::size_t spare_capacity);
 
 // Creates the file with `mode` when it does not exist (truncates it when it does), writes
 // `data`, and forces it to stable storage before closing it.

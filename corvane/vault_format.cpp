@@ -1,6 +1,7 @@
 #include "corvane/vault_format.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include <openssl/evp.h>
 
@@ -18,9 +19,17 @@ bool starts_with(ByteView image, const std::array<std::uint8_t, 6>& magic) {
   return image.size() >= magic.size() && std::equal(magic.begin(), magic.end(), image.begin());
 }
 
-Json open_payload(ByteView key, ByteView nonce, ByteView sealed, ByteView aad) {
+// Decrypts the payload that follows the nonce at `nonce_at` where it lies, then moves it to the
+// front of the image, so that the image's spare room becomes the fast parser's padding.
+Json open_payload(ByteView key, SecureBytes& image, std::size_t nonce_at, ByteView aad) {
+  const std::span<std::uint8_t> whole(image);
+  const std::span<std::uint8_t> payload = decrypt_aes_gcm_in_place(
+      key, whole.subspan(nonce_at, NONCE_SIZE), whole.subspan(nonce_at + NONCE_SIZE), aad);
+  std::memmove(image.data(), payload.data(), payload.size());
+  // The bytes cut off stay in the buffer's capacity, which is wiped when it is freed.
+  image.resize(payload.size());
   // The parser validates UTF-8 and rejects stray bytes.
-  return parse_json_text(decrypt_aes_gcm(key, nonce, sealed, aad, json_parse_padding()));
+  return parse_json_text(image);
 }
 
 }  // namespace
@@ -85,7 +94,7 @@ Bytes _wrap_v2(const Json& document, ByteView key) {
   return image;
 }
 
-Json _unwrap_any(ByteView image, ByteView key) {
+Json open_vault_image(SecureBytes& image, ByteView key) {
   if (starts_with(image, MAGIC_V2)) {
     if (image.size() < 8) throw VaultFormatError("Corrupt vault (v2 header length missing)");
     const std::size_t header_size = (std::size_t{image[6]} << 8) | image[7];
@@ -93,18 +102,23 @@ Json _unwrap_any(ByteView image, ByteView key) {
     if (image.size() < nonce_at + NONCE_SIZE) {
       throw VaultFormatError("Corrupt vault (v2 header truncated)");
     }
-    return open_payload(key, image.subspan(nonce_at, NONCE_SIZE),
-                        image.subspan(nonce_at + NONCE_SIZE), MAGIC_V2);
+    return open_payload(key, image, nonce_at, MAGIC_V2);
   }
   if (starts_with(image, MAGIC_V1)) {
     constexpr std::size_t NONCE_AT = MAGIC_V1.size();
     if (image.size() < NONCE_AT + NONCE_SIZE) {
       throw VaultFormatError("Corrupt vault (v1 nonce missing)");
     }
-    return open_payload(key, image.subspan(NONCE_AT, NONCE_SIZE),
-                        image.subspan(NONCE_AT + NONCE_SIZE), MAGIC_V1);
+    return open_payload(key, image, NONCE_AT, MAGIC_V1);
   }
   throw VaultFormatError("Unrecognized vault format");
+}
+
+Json _unwrap_any(ByteView image, ByteView key) {
+  SecureBytes copy;
+  copy.reserve(image.size() + json_parse_padding());
+  copy.assign(image.begin(), image.end());
+  return open_vault_image(copy, key);
 }
 
 }  // namespace corvane

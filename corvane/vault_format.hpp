@@ -33,5 +33,8 @@ void wrap_v2_into(const Json& document, ByteView key, Bytes& image);
 // Decrypts a format-2 or format-1 image and parses its payload. Throws VaultFormatError,
 // InvalidTag, KeySizeError or the JSON parser's error.
 Json _unwrap_any(ByteView image, ByteView key);
+// The same without a copy: decrypts the image where it lies, leaving its plain text in the
+// buffer. With json_parse_padding() bytes of spare capacity the fast parser reads it in place.
+Json open_vault_image(SecureBytes& image, ByteView key);
 
 }  // namespace corvane

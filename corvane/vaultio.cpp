@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "corvane/file_ops.hpp"
+#include "corvane/json_parse.hpp"
 #include "corvane/sibling_name.hpp"
 #include "corvane/vault_document.hpp"
 #include "corvane/vault_format.hpp"
@@ -33,7 +34,8 @@ Json VaultIO::empty_document() const {
 }
 
 Json VaultIO::open_file(const std::filesystem::path& path, ByteView key) const {
-  return _ensure_shape(_unwrap_any(read_file(path), key), unix_seconds(clock_));
+  SecureBytes image = read_file_to_decrypt(path, json_parse_padding());
+  return _ensure_shape(open_vault_image(image, key), unix_seconds(clock_));
 }
 
 Json VaultIO::load_vault(ByteView key, bool strict) {
@@ -41,16 +43,16 @@ Json VaultIO::load_vault(ByteView key, bool strict) {
   const std::string vault_path = files_.vault_file.string();
   if (!exists_or_unknown(files_.vault_file)) return empty_document();
 
-  Bytes image;
+  SecureBytes image;
   try {
-    image = read_file(files_.vault_file);
+    image = read_file_to_decrypt(files_.vault_file, json_parse_padding());
   } catch (const std::exception&) {
     if (strict) std::throw_with_nested(VaultLoadError("Failed to read vault file: " + vault_path));
     return empty_document();
   }
 
   try {
-    Json document = _ensure_shape(_unwrap_any(image, key), unix_seconds(clock_));
+    Json document = _ensure_shape(open_vault_image(image, key), unix_seconds(clock_));
     try {
       if (migrate_swapped_fields(document)) save_vault(document, key);
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/json_parse.hpp"
 #include "support/case_name.hpp"
 #include "support/version1_image.hpp"
 
@@ -81,6 +82,24 @@ TEST(VaultFormat, ReadsVersion1) {
   const Json document = sample_document();
   const Bytes image = test_support::version1_image(KEY, to_json_text(document, PAYLOAD_FORM));
   EXPECT_EQ(_unwrap_any(image, KEY), document);
+}
+
+// Opened where it lies, an image of either format leaves its plain text at the buffer's front,
+// with or without room for the fast parser beyond it.
+TEST(VaultFormat, OpensInPlaceLeavingThePlainTextInTheBuffer) {
+  const Json document = document_of_entries(50);
+  const std::string payload = to_json_text(document, PAYLOAD_FORM);
+  for (const bool version1 : {false, true}) {
+    const Bytes image =
+        version1 ? test_support::version1_image(KEY, payload) : _wrap_v2(document, KEY);
+    for (const std::size_t spare : {std::size_t{0}, json_parse_padding()}) {
+      SecureBytes buffer;
+      buffer.reserve(image.size() + spare);
+      buffer.assign(image.begin(), image.end());
+      EXPECT_EQ(open_vault_image(buffer, KEY), document) << version1 << " " << spare;
+      EXPECT_EQ(std::string(buffer.begin(), buffer.end()), payload) << version1 << " " << spare;
+    }
+  }
 }
 
 TEST(VaultFormat, HeaderBytesAreNotAuthenticated) {
