@@ -26,7 +26,7 @@ class DeferredTabPage : public QWidget {
   Contents& contents() {
     if (contents_ == nullptr) {
       contents_ = make_(*this);
-      make_ = nullptr;  // nor what it holds is needed again
+      make_ = nullptr;  // releases what it captured, which is not needed again
       layout()->addWidget(contents_);
       // Shown at once rather than on the layout's queued show, so that the frame that first
       // shows the page shows them too; a hidden page keeps them hidden until it is shown.
