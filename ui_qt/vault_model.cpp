@@ -1,68 +1,63 @@
 #include "ui_qt/vault_model.hpp"
 
 namespace desktop {
-namespace {
 
-// A login's row that keeps its texts as members and answers for its roles itself: a reload makes
-// one of these per login, and storing five roles in each item cost more than the rest of the fill.
-class VaultItem : public QStandardItem {
- public:
-  static constexpr int TYPE = UserType + 1;
+VaultModel::VaultModel(QObject* parent) : QAbstractListModel(parent) {}
 
-  explicit VaultItem(const VaultRow& row)
-      : domain_(row.domain), username_(row.username), sort_key_(row.domain.toLower()) {}
+int VaultModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
 
-  int type() const override { return TYPE; }
-  const QString& sort_key() const { return sort_key_; }
-
-  QVariant data(int role) const override {
-    switch (role) {
-      case Qt::DisplayRole:
-      case Qt::EditRole:
-      case VaultModel::ROLE_DOMAIN:
-        return domain_;
-      case VaultModel::ROLE_USERNAME:
-        return username_;
-      case VaultModel::ROLE_SORT_KEY:
-        return sort_key_;
-      case Qt::AccessibleTextRole:
-        return username_.isEmpty() ? domain_ : domain_ + QStringLiteral(", ") + username_;
-      default:
-        return QStandardItem::data(role);
-    }
+QVariant VaultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount()) return {};
+  const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  const QString& domain = row.texts.domain;
+  const QString& username = row.texts.username;
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case ROLE_DOMAIN:
+      return domain;
+    case ROLE_USERNAME:
+      return username;
+    case ROLE_SORT_KEY:
+      return row.sort_key;
+    case Qt::AccessibleTextRole:
+      return username.isEmpty() ? domain : domain + QStringLiteral(", ") + username;
+    default:
+      return {};
   }
-
- private:
-  QString domain_;
-  QString username_;
-  QString sort_key_;
-};
-
-}  // namespace
-
-VaultModel::VaultModel(QObject* parent) : QStandardItemModel(0, 1, parent) {
-  setHorizontalHeaderLabels({QStringLiteral("Vault")});
 }
 
-Qt::ItemFlags VaultModel::flags(const QModelIndex& index) const {
-  return QStandardItemModel::flags(index) & ~Qt::ItemIsEditable;
+QVariant VaultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (section == COL_MAIN && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+    return QStringLiteral("Vault");
+  }
+  return QAbstractListModel::headerData(section, orientation, role);
 }
 
-QString VaultModel::sort_key(int row) const {
-  const QStandardItem* row_item = item(row);
-  if (row_item == nullptr) return {};
-  if (row_item->type() == VaultItem::TYPE)
-    return static_cast<const VaultItem*>(row_item)->sort_key();
-  return row_item->data(ROLE_SORT_KEY).toString();
+const QString& VaultModel::sort_key(int row) const {
+  return rows_.at(static_cast<std::size_t>(row)).sort_key;
 }
 
-void VaultModel::reload(const std::vector<VaultRow>& rows) {
-  removeRows(0, rowCount());
-  QList<QStandardItem*> items;
-  items.reserve(static_cast<qsizetype>(rows.size()));
-  for (const VaultRow& row : rows) items.append(new VaultItem(row));
-  // All rows go in as one insertion: a sorting proxy above re-sorts once, not once per row.
-  if (!items.isEmpty()) invisibleRootItem()->appendRows(items);
+void VaultModel::reload(std::vector<VaultRow> rows) {
+  // Removal and insertion are announced as such, not as a reset: the sorting proxy above puts
+  // all the new rows in order at once as they go in.
+  if (!rows_.empty()) {
+    beginRemoveRows({}, 0, static_cast<int>(rows_.size()) - 1);
+    rows_.clear();
+    endRemoveRows();
+  }
+  if (rows.empty()) return;
+  std::vector<Row> fresh;
+  fresh.reserve(rows.size());
+  for (VaultRow& row : rows) {
+    QString sort_key = row.domain.toLower();
+    fresh.push_back(Row{std::move(row), std::move(sort_key)});
+  }
+  beginInsertRows({}, 0, static_cast<int>(fresh.size()) - 1);
+  rows_ = std::move(fresh);
+  endInsertRows();
 }
 
 }  // namespace desktop

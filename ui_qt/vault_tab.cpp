@@ -72,7 +72,6 @@ void VaultTab::build_view() {
           &VaultTab::_on_vault_sort_changed);
   view_->header()->setSectionResizeMode(VaultModel::COL_MAIN, QHeaderView::Stretch);
   view_->header()->setStretchLastSection(true);
-  for (int column = 1; column < model_->columnCount(); ++column) view_->setColumnHidden(column, true);
   view_->header()->hide();
   view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   view_->setIndentation(0);

@@ -103,6 +103,13 @@ TEST_F(VaultSortProxyTest, UsedPutsTheLatestFirstAndTheNeverUsedLastAToZ) {
   EXPECT_EQ(order(), QStringList({"bravo.com", "delta.com", "charlie.com", "Alpha.com"}));
 }
 
+TEST_F(VaultSortProxyTest, AReloadReplacesEveryRowAndTheNewOnesComeOutSorted) {
+  model.reload({{"echo.com", ""}, {"Bravo.com", ""}, {"able.com", ""}});
+  EXPECT_EQ(order(), QStringList({"able.com", "Bravo.com", "echo.com"}));
+  model.reload({});
+  EXPECT_EQ(proxy.rowCount(), 0);
+}
+
 TEST(LastUsedMapPruning, KeepsTheTwoThousandMostRecentOnceAboveTwentyTwoHundred) {
   test_support::clear_ui_settings();
   QSettings settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI"));
@@ -141,7 +148,7 @@ TEST(VaultModel, RowsAnnounceDomainAndUserName) {
   desktop::VaultModel model;
   model.reload({{"example.com", "ann"}, {"example.org", ""}});
   ASSERT_EQ(model.rowCount(), 2);
-  EXPECT_EQ(model.horizontalHeaderItem(0)->text(), "Vault");
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Vault");
   EXPECT_EQ(model.index(0, 0).data(Qt::AccessibleTextRole).toString(), "example.com, ann");
   EXPECT_EQ(model.index(1, 0).data(Qt::AccessibleTextRole).toString(), "example.org");
   EXPECT_EQ(model.index(0, 0).data(desktop::VaultModel::ROLE_USERNAME).toString(), "ann");
