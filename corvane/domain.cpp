@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "corvane/install_dirs.hpp"
 #include "corvane/platform.hpp"
+#include "corvane/psl_top_labels.hpp"
 #include "corvane/unicode_text.hpp"
 
 namespace corvane {
@@ -19,6 +21,8 @@ extern const std::string_view psl_snapshot;
 // under a millisecond, where reading the rules as text (encoding every internationalised rule
 // and sorting them all) took about 20 ms of every start.
 extern const std::string_view psl_automaton;
+// The snapshot's top labels (see top_labels_of), listed at build time for the same reason.
+extern const std::string_view psl_top_labels;
 }  // namespace embedded
 
 namespace {
@@ -44,21 +48,6 @@ psl_ctx_t* load_rules(std::string_view rules) {
   return context;
 }
 
-// The right-most label of every rule, so that a single-label suffix can be told apart from the
-// list's implicit "*" rule without a second look-up.
-std::unordered_set<std::string> top_labels_of(std::string_view rules) {
-  std::unordered_set<std::string> labels;
-  for (std::size_t start = 0; start < rules.size();) {
-    const std::size_t end = std::min(rules.find('\n', start), rules.size());
-    std::string_view line = trim_view(rules.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line.starts_with("//")) continue;
-    line = line.substr(0, line.find_first_of(" \t"));
-    labels.insert(to_lower(line.substr(line.rfind('.') + 1)));
-  }
-  return labels;
-}
-
 std::optional<std::string> read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -70,10 +59,10 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-PublicSuffixList::PublicSuffixList(psl_ctx_t* context, std::string_view rules,
+PublicSuffixList::PublicSuffixList(psl_ctx_t* context, std::vector<std::string> top_labels,
                                    std::string description)
     : context_(context),
-      explicit_top_labels_(top_labels_of(rules)),
+      explicit_top_labels_(std::move(top_labels)),
       description_(std::move(description)) {}
 
 PublicSuffixList::~PublicSuffixList() {
@@ -96,7 +85,7 @@ std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
       if (rules && *rules != embedded::psl_snapshot) {
         if (psl_ctx_t* context = load_rules(*rules)) {
           return std::unique_ptr<PublicSuffixList>(
-              new PublicSuffixList(context, *rules, std::move(description)));
+              new PublicSuffixList(context, top_labels_of(*rules), std::move(description)));
         }
       }
     }
@@ -107,17 +96,18 @@ std::unique_ptr<PublicSuffixList> PublicSuffixList::load(
 std::unique_ptr<PublicSuffixList> PublicSuffixList::built_in(std::string description) {
   psl_ctx_t* builtin = load_from_memory(embedded::psl_automaton);
   if (builtin == nullptr) throw std::logic_error("The built-in suffix list does not load");
-  return std::unique_ptr<PublicSuffixList>(
-      new PublicSuffixList(builtin, embedded::psl_snapshot, std::move(description)));
+  return std::unique_ptr<PublicSuffixList>(new PublicSuffixList(
+      builtin, labels_listed(embedded::psl_top_labels), std::move(description)));
 }
 
 bool PublicSuffixList::has_explicit_rule_for_label(std::string_view label) const {
-  const std::string key(label);
-  if (key.starts_with("xn--")) {
+  if (label.starts_with("xn--")) {
     // Rules are written in Unicode; ask the matcher for the encoded form.
+    const std::string key(label);
     return psl_is_public_suffix2(context_, key.c_str(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
   }
-  return explicit_top_labels_.contains(key);
+  return std::binary_search(explicit_top_labels_.begin(), explicit_top_labels_.end(), label,
+                            std::less<>());
 }
 
 std::string_view PublicSuffixList::public_suffix(const std::string& host) const {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 struct psl_ctx_st;
 
@@ -30,12 +30,13 @@ class PublicSuffixList {
   const std::string& description() const { return description_; }
 
  private:
-  PublicSuffixList(psl_ctx_st* context, std::string_view rules, std::string description);
+  PublicSuffixList(psl_ctx_st* context, std::vector<std::string> top_labels,
+                   std::string description);
   static std::unique_ptr<PublicSuffixList> built_in(std::string description);
   bool has_explicit_rule_for_label(std::string_view label) const;
 
   psl_ctx_st* context_;
-  std::unordered_set<std::string> explicit_top_labels_;
+  std::vector<std::string> explicit_top_labels_;  // sorted
   std::string description_;
 };
 
