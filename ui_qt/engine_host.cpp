@@ -38,10 +38,14 @@ void EngineHost::prefetch_vault() {
   // The engine thread does not exist yet, so nothing else uses the vault file meanwhile. The
   // suffix list is read here too, beside the window's construction: the Vault list reduces every
   // stored domain with it before the window is shown.
-  prefetched_vault_ = std::async(std::launch::async, [this, secrets] {
+  std::packaged_task<corvane::Json()> load([this, secrets] {
     corvane::default_suffix_list();
     return vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
   });
+  prefetched_vault_ = load.get_future();
+  // A thread of its own rather than std::async, whose result would wait for the thread to exit
+  // (milliseconds of the start-up on a virtual machine); it is joined when the host goes.
+  prefetch_thread_ = std::jthread(std::move(load));
 }
 
 void EngineHost::ensure_engine_started() {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "corvane/clock.hpp"
 #include "corvane/credential_store.hpp"
@@ -80,6 +81,8 @@ class EngineHost {
   corvane::VaultIO vault_io_;
   std::unique_ptr<server::Engine> engine_;
   std::future<corvane::Json> prefetched_vault_;
+  // Declared after what the prefetch reads, so that it is joined before they go.
+  std::jthread prefetch_thread_;
   bool engine_started_ = false;
 };
 
