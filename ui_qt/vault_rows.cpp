@@ -1,6 +1,10 @@
 #include "ui_qt/vault_rows.hpp"
 
 #include <algorithm>
+#include <future>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 #include "corvane/domain.hpp"
 #include "corvane/vault_document.hpp"
@@ -31,20 +35,52 @@ std::optional<VaultRow> row_of(const corvane::Json& entry) {
       QString::fromUtf8(username.data(), static_cast<qsizetype>(username.size())).trimmed()};
 }
 
+// Vaults of at least this many entries have their rows made on two threads: reducing every
+// stored domain is most of a refill, and at start-up the window waits for its list while the
+// second core is idle.
+constexpr std::size_t ROWS_ON_TWO_THREADS_FROM = 4096;
+
+// The rows of the entries from `begin` to `end`, in stored order. An entry that fails is skipped
+// alone: one odd entry must not empty the whole list.
+std::vector<VaultRow> rows_of_entries(const corvane::Json& entries, std::size_t begin,
+                                      std::size_t end) {
+  std::vector<VaultRow> rows;
+  rows.reserve(end - begin);
+  for (std::size_t index = begin; index < end; ++index) {
+    try {
+      if (auto row = row_of(entries[index])) rows.push_back(std::move(*row));
+    } catch (const std::exception&) {
+    }
+  }
+  return rows;
+}
+
+std::vector<VaultRow> rows_in_stored_order(const corvane::Json& entries) {
+  const std::size_t count = entries.size();
+  if (count < ROWS_ON_TWO_THREADS_FROM) return rows_of_entries(entries, 0, count);
+  const std::size_t half = count / 2;
+  std::packaged_task<std::vector<VaultRow>()> second_half(
+      [&] { return rows_of_entries(entries, half, count); });
+  std::future<std::vector<VaultRow>> second_rows = second_half.get_future();
+  std::jthread helper;
+  try {
+    helper = std::jthread([&second_half] { second_half(); });
+  } catch (const std::system_error&) {
+    second_half();  // no thread to be had: this one makes the second half too
+  }
+  std::vector<VaultRow> rows = rows_of_entries(entries, 0, half);
+  std::vector<VaultRow> rest = second_rows.get();
+  rows.insert(rows.end(), std::make_move_iterator(rest.begin()),
+              std::make_move_iterator(rest.end()));
+  return rows;
+}
+
 }  // namespace
 
 std::vector<VaultRow> snapshot_vault_rows(const corvane::Json& vault) {
-  std::vector<VaultRow> rows;
   const auto entries = vault.find("entries");
-  if (!vault.is_object() || entries == vault.end() || !entries->is_array()) return rows;
-  rows.reserve(entries->size());
-  for (const corvane::Json& entry : *entries) {
-    try {
-      if (auto row = row_of(entry)) rows.push_back(std::move(*row));
-    } catch (const std::exception&) {
-      // One odd entry must not empty the whole list.
-    }
-  }
+  if (!vault.is_object() || entries == vault.end() || !entries->is_array()) return {};
+  std::vector<VaultRow> rows = rows_in_stored_order(*entries);
   // Keys made once, not once per comparison.
   std::vector<std::pair<QString, std::size_t>> keys;
   keys.reserve(rows.size());

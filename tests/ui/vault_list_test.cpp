@@ -2,6 +2,8 @@
 // map's pruning and the user name's share of a row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QSettings>
 
 #include "corvane/json_text.hpp"
@@ -62,6 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
                               Json{{"domain", "c.com"}, {"password", 9}}, entry("d.com", "d", "1")}),
                  {{"d.com", "d"}}}),
     test_support::CaseName());
+
+// A vault large enough to have its rows made on two threads gives what the rules give entry by
+// entry: odd entries on both sides of the split skipped alone, entries of one site kept in their
+// stored order, even where the split falls between them.
+TEST(SnapshotRowsOfALargeVault, MatchTheRowsEntryByEntry) {
+  constexpr int COUNT = 9'001;
+  Json entries = Json::array();
+  std::vector<VaultRow> expected;
+  for (int i = 0; i < COUNT; ++i) {
+    const std::string site = "site" + std::to_string(i % 3'000) + ".com";
+    const std::string user = "user" + std::to_string(i);
+    if (i % 97 == 0) {
+      entries.push_back(i);  // not an entry at all
+    } else if (i % 89 == 0) {
+      entries.push_back(entry("www." + site, user, ""));  // no password
+    } else {
+      entries.push_back(entry("WWW." + site, " " + user, "pw"));
+      expected.push_back({QString::fromStdString(site), QString::fromStdString(user)});
+    }
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const VaultRow& a, const VaultRow& b) { return a.domain < b.domain; });
+  EXPECT_EQ(desktop::snapshot_vault_rows(Json{{"entries", entries}}), expected);
+}
 
 class VaultSortProxyTest : public testing::Test {
  protected:
