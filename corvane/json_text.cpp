@@ -454,6 +454,20 @@ const Json* member(const Json& object, const char* name) {
   return it == object.end() ? nullptr : &*it;
 }
 
+void add_member_if_missing(Json& object, const char* name, Json value) {
+  if (object.contains(name)) return;
+  Json::object_t& members = object.get_ref<Json::object_t&>();
+  if (members.size() == members.capacity()) {
+    Json::object_t grown;
+    grown.reserve(2 * members.size() + 1);
+    for (auto& [member_name, member_value] : members) {
+      grown.emplace_back(member_name, std::move(member_value));
+    }
+    members.swap(grown);
+  }
+  members.emplace_back(name, std::move(value));
+}
+
 std::string as_text(const Json* value) {
   if (value == nullptr || !truthy(*value)) return {};
   using Type = Json::value_t;

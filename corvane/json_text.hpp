@@ -65,6 +65,12 @@ inline std::string as_text(const Json& value) {
 
 // A member of an object; nullptr when it is absent or the value is not an object.
 const Json* member(const Json& object, const char* name);
+// Adds the member `name` holding `value` to `object`, which must be an object, when it has none
+// by that name; a present member keeps its value. The members of an object are pairs with a
+// constant name, which a growing list copies instead of moving, values and all: adding to a full
+// object the usual way copies everything below it (the whole vault, for the document's top level).
+// Here the members are moved into a larger list first.
+void add_member_if_missing(Json& object, const char* name, Json value);
 // A member "taken as text" (see as_text); absent gives empty text.
 inline std::string member_text(const Json& object, const char* name) {
   return as_text(member(object, name));

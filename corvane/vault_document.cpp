@@ -57,7 +57,11 @@ bool looks_shifted(const std::string& domain, const std::string& username,
 
 void ensure_collections_array(Json& entry) {
   const auto it = entry.find("collections");
-  if (it == entry.end() || it->is_null()) entry["collections"] = Json::array();
+  if (it == entry.end()) {
+    add_member_if_missing(entry, "collections", Json::array());
+  } else if (it->is_null()) {
+    *it = Json::array();
+  }
 }
 
 Json* first_entry_where(Json& entries, auto&& matches) {
@@ -82,11 +86,9 @@ Json _ensure_shape(Json document, std::int64_t now) {
     document = Json::object();
   }
   for (const char* name : {"entries", "collections"}) {
-    if (!document.contains(name)) document[name] = Json::array();
+    add_member_if_missing(document, name, Json::array());
   }
-  for (const char* name : {"created", "updated"}) {
-    if (!document.contains(name)) document[name] = now;
-  }
+  for (const char* name : {"created", "updated"}) add_member_if_missing(document, name, now);
   Json& entries = document["entries"];
   if (entries.is_array()) {
     for (Json& entry : entries) {

@@ -4,11 +4,10 @@
 #include <optional>
 
 namespace server {
-namespace {
 
-void add_if_missing(Json& object, const char* name, Json value) {
-  if (!object.contains(name)) object[name] = std::move(value);
-}
+using corvane::add_member_if_missing;
+
+namespace {
 
 // The settings object, replaced by a fresh one when a damaged document holds something else.
 Json& settings_of(Json& vault) {
@@ -34,21 +33,23 @@ std::int64_t clamp_font_size(std::int64_t size) {
 
 void _ensure_vault_shape(Json& vault) {
   if (!vault.is_object()) return;
-  add_if_missing(vault, "entries", Json::array());
-  add_if_missing(vault, "settings", Json::object());
+  add_member_if_missing(vault, "entries", Json::array());
+  add_member_if_missing(vault, "settings", Json::object());
   if (Json& settings = vault["settings"]; settings.is_object()) {
-    add_if_missing(settings, "ui_font_size", UI_FONT_SIZE_DEFAULT);
-    add_if_missing(settings, "otp_reveal_edit", false);
-    add_if_missing(settings, "capture_confirm", false);
+    add_member_if_missing(settings, "ui_font_size", UI_FONT_SIZE_DEFAULT);
+    add_member_if_missing(settings, "otp_reveal_edit", false);
+    add_member_if_missing(settings, "capture_confirm", false);
   }
-  add_if_missing(vault, "collections", Json::array());
-  add_if_missing(vault, "last_collection_id", "");
-  add_if_missing(vault, "ui_prefs", Json{{"font_size", UI_FONT_SIZE_DEFAULT}});
+  add_member_if_missing(vault, "collections", Json::array());
+  add_member_if_missing(vault, "last_collection_id", "");
+  add_member_if_missing(vault, "ui_prefs", Json{{"font_size", UI_FONT_SIZE_DEFAULT}});
   if (Json& entries = vault["entries"]; entries.is_array()) {
     for (Json& entry : entries) {
       if (!entry.is_object()) continue;
-      if (const auto it = entry.find("collections"); it == entry.end() || !it->is_array()) {
-        entry["collections"] = Json::array();
+      if (const auto it = entry.find("collections"); it == entry.end()) {
+        add_member_if_missing(entry, "collections", Json::array());
+      } else if (!it->is_array()) {
+        *it = Json::array();
       }
     }
   }

@@ -167,5 +167,27 @@ TEST(JsonText, MissingValueIsEmptyText) {
   EXPECT_EQ(as_text(nullptr), "");
 }
 
+TEST(AddMemberIfMissing, AddsAtTheEndAndKeepsWhatIsThere) {
+  Json object = Json::parse(R"({"b":1,"a":null})");
+  add_member_if_missing(object, "a", 2);
+  add_member_if_missing(object, "c", "new");
+  add_member_if_missing(object, "b", 3);
+  EXPECT_EQ(to_json_text(object, PAYLOAD_FORM), R"({"b":1,"a":null,"c":"new"})");
+}
+
+TEST(AddMemberIfMissing, MovesTheMembersOfAFullObjectInsteadOfCopyingThem) {
+  Json object = Json::object();
+  object["entries"] = Json::array({Json{{"password", "secret"}}});
+  Json::object_t& members = object.get_ref<Json::object_t&>();
+  members.shrink_to_fit();
+  ASSERT_EQ(members.size(), members.capacity());
+  const Json* entry = &object["entries"][0];
+  for (const char* name : {"one", "two", "three", "four", "five"}) {
+    add_member_if_missing(object, name, Json::array());
+    EXPECT_EQ(&object["entries"][0], entry) << name;
+  }
+  EXPECT_EQ(object["entries"][0]["password"], "secret");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -4,6 +4,7 @@
 
 #include "support/case_name.hpp"
 
+#include "corvane/json_parse.hpp"
 #include "corvane/vault_document.hpp"
 
 namespace server {
@@ -31,6 +32,17 @@ TEST(EnsureVaultShape, NeverChangesPresentValues) {
   EXPECT_EQ(vault["entries"][1]["collections"], Json::array({"c_1"}));
   EXPECT_EQ(vault["entries"][2], 7);
   EXPECT_EQ(vault["last_collection_id"], "c_2");
+}
+
+TEST(EnsureVaultShape, LeavesTheEntriesWhereTheyAreInAParsedDocument) {
+  // A parsed object has no room to spare: adding members must not copy the whole vault.
+  Json vault = corvane::parse_json_message(
+      R"({"entries":[{"domain":"a.com","password":"pw"},{"domain":"b.com","collections":null}]})");
+  const Json* first_entry = &vault["entries"][0];
+  _ensure_vault_shape(vault);
+  EXPECT_EQ(&vault["entries"][0], first_entry);
+  EXPECT_EQ(vault["entries"][0]["collections"], Json::array());
+  EXPECT_EQ(vault["entries"][1]["collections"], Json::array());
 }
 
 TEST(EnsureVaultShape, LeavesNonObjectsAlone) {
