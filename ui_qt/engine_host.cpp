@@ -38,26 +38,22 @@ void EngineHost::prefetch_vault() {
   // The engine thread does not exist yet, so nothing else uses the vault file meanwhile. The
   // suffix list is read here too, beside the window's construction: the Vault list reduces every
   // stored domain with it before the window is shown.
-  std::packaged_task<corvane::Json()> load([this, secrets] {
+  prefetched_vault_ = ThreadResult<corvane::Json>([this, secrets] {
     corvane::default_suffix_list();
     return vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
   });
-  prefetched_vault_ = load.get_future();
-  // A thread of its own rather than std::async, whose result would wait for the thread to exit
-  // (milliseconds of the start-up on a virtual machine); it is joined when the host goes.
-  prefetch_thread_ = std::jthread(std::move(load));
 }
 
 void EngineHost::ensure_engine_started() {
   if (engine_started_) return;
   engine_started_ = true;
-  std::future<corvane::Json> prefetched = std::move(prefetched_vault_);
+  ThreadResult<corvane::Json> prefetched = std::move(prefetched_vault_);
   const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
   if (!secrets->vault_key) return;
   try {
     engine_->load_vault_if_absent([&] {
       corvane::Json vault = prefetched.valid()
-                                ? prefetched.get()
+                                ? prefetched.take()
                                 : vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
       server::_ensure_vault_shape(vault);
       return vault;

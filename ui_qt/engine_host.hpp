@@ -1,14 +1,13 @@
 #pragma once
 
 #include <filesystem>
-#include <future>
 #include <memory>
-#include <thread>
 
 #include "corvane/clock.hpp"
 #include "corvane/credential_store.hpp"
 #include "corvane/vaultio.hpp"
 #include "server/engine.hpp"
+#include "ui_qt/thread_result.hpp"
 
 namespace desktop {
 
@@ -80,9 +79,8 @@ class EngineHost {
   corvane::ProcessStarter process_starter_;
   corvane::VaultIO vault_io_;
   std::unique_ptr<server::Engine> engine_;
-  std::future<corvane::Json> prefetched_vault_;
-  // Declared after what the prefetch reads, so that it is joined before they go.
-  std::jthread prefetch_thread_;
+  // Declared after what the prefetch reads, so that its thread is joined before they go.
+  ThreadResult<corvane::Json> prefetched_vault_;
   bool engine_started_ = false;
 };
 

@@ -1,14 +1,12 @@
 #include "ui_qt/vault_rows.hpp"
 
 #include <algorithm>
-#include <future>
 #include <iterator>
-#include <system_error>
-#include <thread>
 
 #include "corvane/domain.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/engine.hpp"
+#include "ui_qt/thread_result.hpp"
 
 namespace desktop {
 namespace {
@@ -59,17 +57,10 @@ std::vector<VaultRow> rows_in_stored_order(const corvane::Json& entries) {
   const std::size_t count = entries.size();
   if (count < ROWS_ON_TWO_THREADS_FROM) return rows_of_entries(entries, 0, count);
   const std::size_t half = count / 2;
-  std::packaged_task<std::vector<VaultRow>()> second_half(
+  ThreadResult<std::vector<VaultRow>> second_half(
       [&] { return rows_of_entries(entries, half, count); });
-  std::future<std::vector<VaultRow>> second_rows = second_half.get_future();
-  std::jthread helper;
-  try {
-    helper = std::jthread([&second_half] { second_half(); });
-  } catch (const std::system_error&) {
-    second_half();  // no thread to be had: this one makes the second half too
-  }
   std::vector<VaultRow> rows = rows_of_entries(entries, 0, half);
-  std::vector<VaultRow> rest = second_rows.get();
+  std::vector<VaultRow> rest = second_half.take();
   rows.insert(rows.end(), std::make_move_iterator(rest.begin()),
               std::make_move_iterator(rest.end()));
   return rows;
