@@ -41,8 +41,8 @@ inline Json vault_of_sites() {
   return document;
 }
 
-// What the extension does per message: the canonical text (keys sorted, compact), its HMAC,
-// then the same object with "sig" added.
+// What the extension does per message: the canonical text (keys sorted, compact), its HMAC under
+// the message key it imported once, then the same object with "sig" added.
 class Signer {
  public:
   Signer(const corvane::Secrets& secrets, double now)
@@ -54,8 +54,8 @@ class Signer {
     std::string text = R"({"action":"peek","counter":)" + std::to_string(++counter_) +
                        R"(,"domain":"site)" + std::to_string(site) + R"(.com","req_id":"r","ts":)" +
                        std::to_string(ts_) + R"(,"ws_token":")" + token_ + "\"}";
-    const auto mac = corvane::hmac_sha256(
-        key_, corvane::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    const auto mac = key_.mac(
+        corvane::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     text.pop_back();
     text += R"(,"sig":")" + corvane::to_hex(mac) + "\"}";
     return text;
@@ -67,15 +67,14 @@ class Signer {
     message["ts"] = ts_;
     message["counter"] = ++counter_;
     const std::string canonical = corvane::to_json_text(message, corvane::CANONICAL_FORM);
-    message["sig"] = corvane::to_hex(corvane::hmac_sha256(
-        key_, corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical.data()),
-                                canonical.size())));
+    message["sig"] = corvane::to_hex(key_.mac(corvane::ByteView(
+        reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size())));
     return corvane::to_json_text(message, corvane::PAYLOAD_FORM);
   }
 
  private:
   std::string token_;
-  corvane::SecureBytes key_;
+  corvane::HmacSha256 key_;
   std::int64_t ts_;
   std::int64_t counter_ = 0;
 };

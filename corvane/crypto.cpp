@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -166,12 +167,28 @@ std::array<std::uint8_t, 32> sha256(ByteView data) {
 }
 
 std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data) {
+  return HmacSha256(key).mac(data);
+}
+
+void HmacSha256::ContextDeleter::operator()(evp_mac_ctx_st* context) const {
+  EVP_MAC_CTX_free(context);
+}
+
+HmacSha256::HmacSha256(ByteView key) : context_(EVP_MAC_CTX_dup(&hmac_sha256_template())) {
+  if (!context_ || EVP_MAC_init(context_.get(), key.data(), key.size(), nullptr) != 1) {
+    throw std::runtime_error("HMAC-SHA256 failed");
+  }
+}
+
+HmacSha256::~HmacSha256() = default;
+
+std::array<std::uint8_t, 32> HmacSha256::mac(ByteView data) {
   std::array<std::uint8_t, 32> mac{};
-  const MacContext context(EVP_MAC_CTX_dup(&hmac_sha256_template()));
   std::size_t size = 0;
-  if (!context || EVP_MAC_init(context.get(), key.data(), key.size(), nullptr) != 1 ||
-      EVP_MAC_update(context.get(), data.data(), data.size()) != 1 ||
-      EVP_MAC_final(context.get(), mac.data(), &size, mac.size()) != 1) {
+  // Without a key, starting again keeps the key already set.
+  if ((std::exchange(used_, true) && EVP_MAC_init(context_.get(), nullptr, 0, nullptr) != 1) ||
+      EVP_MAC_update(context_.get(), data.data(), data.size()) != 1 ||
+      EVP_MAC_final(context_.get(), mac.data(), &size, mac.size()) != 1) {
     throw std::runtime_error("HMAC-SHA256 failed");
   }
   return mac;

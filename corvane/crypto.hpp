@@ -13,6 +13,7 @@
 #include "corvane/secure_bytes.hpp"
 
 struct evp_cipher_ctx_st;
+struct evp_mac_ctx_st;
 
 namespace corvane {
 
@@ -77,6 +78,25 @@ void zeroize(std::span<std::uint8_t> buffer) noexcept;
 std::array<std::uint8_t, 32> sha256(ByteView data);
 // HMAC-SHA256 of `data` under `key`.
 std::array<std::uint8_t, 32> hmac_sha256(ByteView key, ByteView data);
+// HMAC-SHA256 under one key for many messages: the key's inner and outer pads are hashed once,
+// which costs as much as the HMAC of a short message. One object serves one thread at a time;
+// the keyed state is wiped when it goes.
+class HmacSha256 {
+ public:
+  explicit HmacSha256(ByteView key);
+  ~HmacSha256();
+  HmacSha256(const HmacSha256&) = delete;
+  HmacSha256& operator=(const HmacSha256&) = delete;
+
+  std::array<std::uint8_t, 32> mac(ByteView data);
+
+ private:
+  struct ContextDeleter {
+    void operator()(evp_mac_ctx_st* context) const;
+  };
+  std::unique_ptr<evp_mac_ctx_st, ContextDeleter> context_;
+  bool used_ = false;
+};
 // Compares in time that depends only on the length, not on where the texts differ.
 bool equal_in_constant_time(std::string_view a, std::string_view b);
 

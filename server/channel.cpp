@@ -147,10 +147,12 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
     }
   }
 
-  const auto secrets = SECRETS.load();
+  if (auto secrets = SECRETS.load(); !loop->VERIFIER || loop->VERIFIER->secrets() != secrets) {
+    loop->VERIFIER.emplace(std::move(secrets));
+  }
   auto verdict =
-      verify_signed_message(std::move(message), text, *secrets,
-                            corvane::unix_seconds(config_.clock), loop->CONN_COUNTERS[&connection]);
+      loop->VERIFIER->verify(std::move(message), text, corvane::unix_seconds(config_.clock),
+                             loop->CONN_COUNTERS[&connection]);
   if (auto* rejected = std::get_if<RejectedMessage>(&verdict)) {
     _safe_log(rejected->breadcrumb);
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/false);

@@ -18,6 +18,7 @@
 
 #include "server/invalid_frame_budget.hpp"
 #include "server/loop_event.hpp"
+#include "server/message_verification.hpp"
 #include "server/mutation_request.hpp"
 #include "server/ws_server.hpp"
 
@@ -83,6 +84,9 @@ struct EngineLoop {
   std::unordered_map<const WsConnection*, std::int64_t> CONN_COUNTERS;
   std::unordered_map<const WsConnection*, InvalidWindow> CONN_INVALID;
   std::unordered_map<const WsConnection*, double> CONN_LAST_VALID;
+  // Checks the messages of every connection under the secrets it was made for; made again when
+  // they change.
+  std::optional<MessageVerifier> VERIFIER;
   // Writes the vault file, so that a slow disk never holds the loop; joined when the loop ends.
   asio::thread_pool VAULT_WRITER{1};
   // While a message is answered: where the changes it asks for wait to be written.

@@ -23,12 +23,14 @@ std::optional<std::int64_t> envelope_integer(const corvane::Json& message, const
   return corvane::as_integer(*it);
 }
 
-}  // namespace
+RejectedMessage without_message_key() {
+  return reject("verify: missing msg_hmac_key (prod requires HMAC)");
+}
 
-std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
+// Every check after the first, which found the message key that `message_key` holds.
+std::variant<AcceptedMessage, RejectedMessage> verify_with_key(
     corvane::Json message, std::string_view received_text, const corvane::Secrets& secrets,
-    std::int64_t now, std::int64_t last_counter) {
-  if (!secrets.msg_hmac_key) return reject("verify: missing msg_hmac_key (prod requires HMAC)");
+    corvane::HmacSha256& message_key, std::int64_t now, std::int64_t last_counter) {
   if (!message.is_object()) return reject("verify: parse error");
   const std::optional<std::int64_t> ts = envelope_integer(message, "ts");
   const std::optional<std::int64_t> counter = envelope_integer(message, "counter");
@@ -50,15 +52,37 @@ std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
 
   const std::optional<std::string> canonical = canonical_of_received(message, received_text);
   if (!canonical) return reject("verify: HMAC mismatch");
-  const auto mac = corvane::hmac_sha256(
-      *secrets.msg_hmac_key,
-      corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical->data()),
-                        canonical->size()));
+  const auto mac = message_key.mac(corvane::ByteView(
+      reinterpret_cast<const std::uint8_t*>(canonical->data()), canonical->size()));
   if (!corvane::equal_in_constant_time(corvane::to_hex(mac), sig))
     return reject("verify: HMAC mismatch");
 
   message.erase("sig");
   return AcceptedMessage{std::move(message), *counter};
+}
+
+}  // namespace
+
+std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
+    corvane::Json message, std::string_view received_text, const corvane::Secrets& secrets,
+    std::int64_t now, std::int64_t last_counter) {
+  if (!secrets.msg_hmac_key) return without_message_key();
+  corvane::HmacSha256 message_key(*secrets.msg_hmac_key);
+  return verify_with_key(std::move(message), received_text, secrets, message_key, now,
+                         last_counter);
+}
+
+MessageVerifier::MessageVerifier(std::shared_ptr<const corvane::Secrets> secrets)
+    : secrets_(std::move(secrets)) {
+  if (secrets_->msg_hmac_key) message_key_.emplace(*secrets_->msg_hmac_key);
+}
+
+std::variant<AcceptedMessage, RejectedMessage> MessageVerifier::verify(
+    corvane::Json message, std::string_view received_text, std::int64_t now,
+    std::int64_t last_counter) {
+  if (!message_key_) return without_message_key();
+  return verify_with_key(std::move(message), received_text, *secrets_, *message_key_, now,
+                         last_counter);
 }
 
 }  // namespace server

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "corvane/crypto.hpp"
 #include "corvane/json_text.hpp"
 #include "corvane/secrets_record.hpp"
 
@@ -31,5 +34,22 @@ struct RejectedMessage {
 std::variant<AcceptedMessage, RejectedMessage> verify_signed_message(
     corvane::Json message, std::string_view received_text, const corvane::Secrets& secrets,
     std::int64_t now, std::int64_t last_counter);
+
+// The same checks for every message of a run under one set of secrets, with the message key kept
+// ready between messages. One verifier serves one thread at a time.
+class MessageVerifier {
+ public:
+  explicit MessageVerifier(std::shared_ptr<const corvane::Secrets> secrets);
+
+  const std::shared_ptr<const corvane::Secrets>& secrets() const { return secrets_; }
+  std::variant<AcceptedMessage, RejectedMessage> verify(corvane::Json message,
+                                                        std::string_view received_text,
+                                                        std::int64_t now,
+                                                        std::int64_t last_counter);
+
+ private:
+  std::shared_ptr<const corvane::Secrets> secrets_;
+  std::optional<corvane::HmacSha256> message_key_;  // absent when the secrets have none
+};
 
 }  // namespace server

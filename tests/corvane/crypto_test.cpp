@@ -111,6 +111,49 @@ TEST(AesGcm, KeyMustBe32Bytes) {
   }
 }
 
+// Known answers from RFC 4231 (test cases 1, 2 and 6): a short key, a key shorter than the
+// digest, and a key longer than the hash's block, which is hashed first.
+struct HmacKnownAnswer {
+  const char* name;
+  Bytes key;
+  std::string data;
+  const char* mac;
+};
+
+ByteView bytes_of(const std::string& text) {
+  return ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+class HmacSha256KnownAnswer : public testing::TestWithParam<HmacKnownAnswer> {};
+
+TEST_P(HmacSha256KnownAnswer, OneShotGivesTheReferenceMac) {
+  const HmacKnownAnswer& c = GetParam();
+  EXPECT_EQ(to_hex(hmac_sha256(c.key, bytes_of(c.data))), c.mac);
+}
+
+// A kept key starts afresh for every message, whatever came before it.
+TEST_P(HmacSha256KnownAnswer, AKeptKeyGivesTheReferenceMacForEveryMessage) {
+  const HmacKnownAnswer& c = GetParam();
+  HmacSha256 keyed(c.key);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(to_hex(keyed.mac(bytes_of(c.data))), c.mac) << "round " << round;
+    EXPECT_EQ(keyed.mac(bytes_of("another message")),
+              hmac_sha256(c.key, bytes_of("another message")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rfc4231, HmacSha256KnownAnswer,
+    testing::Values(
+        HmacKnownAnswer{"case1", Bytes(20, 0x0b), "Hi There",
+                        "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
+        HmacKnownAnswer{"case2", Bytes{'J', 'e', 'f', 'e'}, "what do ya want for nothing?",
+                        "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
+        HmacKnownAnswer{"case6", Bytes(131, 0xaa),
+                        "Test Using Larger Than Block-Size Key - Hash Key First",
+                        "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"}),
+    test_support::CaseName());
+
 TEST(Zeroize, ClearsEveryByte) {
   Bytes buffer{1, 2, 3, 4};
   zeroize(buffer);

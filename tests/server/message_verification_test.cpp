@@ -159,6 +159,26 @@ TEST(VerifySignedMessage, WithoutAMessageKeyEverythingIsRejected) {
   unpaired.msg_hmac_key.reset();
   EXPECT_EQ(rejection(verify(signed_ping(NOW, "1"), 0, unpaired)),
             "verify: missing msg_hmac_key (prod requires HMAC)");
+  MessageVerifier verifier(std::make_shared<const corvane::Secrets>(unpaired));
+  const std::string ping = signed_ping(NOW, "1");
+  EXPECT_EQ(rejection(verifier.verify(Json::parse(ping), ping, NOW, 0)),
+            "verify: missing msg_hmac_key (prod requires HMAC)");
+}
+
+// One verifier checks message after message with its kept key: each is judged on its own
+// signature, whatever the one before it was.
+TEST(MessageVerifier, JudgesEveryMessageOfARunOnItsOwnSignature) {
+  MessageVerifier verifier(std::make_shared<const corvane::Secrets>(paired_secrets()));
+  const auto check = [&](const std::string& text) {
+    return rejection(verifier.verify(Json::parse(text), text, NOW, 0));
+  };
+  std::string forged = signed_ping(NOW, "2");
+  forged.replace(forged.find("\"ping\""), 6, "\"pong\"");
+  EXPECT_EQ(check(signed_ping(NOW, "1")), "accepted");
+  EXPECT_EQ(check(forged), "verify: HMAC mismatch");
+  EXPECT_EQ(check(signed_ping(NOW, "3")), "accepted");
+  EXPECT_EQ(check(R"({"sig":"x","ws_token":"t","ts":1,"counter":1})"), "verify: token mismatch");
+  EXPECT_EQ(check(signed_ping(NOW, "4")), "accepted");
 }
 
 }  // namespace
