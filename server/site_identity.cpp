@@ -1,6 +1,8 @@
 #include "server/site_identity.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "corvane/domain.hpp"
 #include "corvane/unicode_text.hpp"
@@ -16,7 +18,9 @@ std::string _norm(const corvane::Json* value) {
   return _norm(corvane::as_text(value));
 }
 
-std::string _safe_etld1(std::string_view value) {
+namespace {
+
+std::string reduce_to_site(std::string_view value) {
   try {
     const std::string text = corvane::trim(value);
     if (text.empty()) return {};
@@ -39,6 +43,38 @@ std::string _safe_etld1(std::string_view value) {
     return {};
   } catch (const std::exception&) {
     return {};
+  }
+}
+
+// Sites reduced lately on this thread. The extension names the same few sites message after
+// message, and asking the suffix list costs more than the rest of checking a message.
+class RecentSites {
+ public:
+  std::string site_of(std::string_view value) {
+    if (value.size() > MAX_VALUE_BYTES) return reduce_to_site(value);
+    if (const auto found = sites_.find(value); found != sites_.end()) return found->second;
+    if (sites_.size() >= MAX_SITES) sites_.clear();
+    return sites_.emplace(std::string(value), reduce_to_site(value)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t MAX_SITES = 256;
+  static constexpr std::size_t MAX_VALUE_BYTES = 512;
+
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> sites_;
+};
+
+}  // namespace
+
+std::string _safe_etld1(std::string_view value) {
+  thread_local RecentSites recent;
+  try {
+    return recent.site_of(value);
+  } catch (const std::exception&) {
+    return reduce_to_site(value);  // no room to remember it
   }
 }
 

@@ -39,6 +39,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"private_suffix_customer", "https://alice.github.io/", "", "alice.github.io"}),
     test_support::CaseName());
 
+// The answers a thread remembers never differ from the first ones, however many sites are asked
+// in between.
+TEST_P(SafeEtld1, GivesTheSameSiteWhenAskedAgainAmongManyOthers) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(_safe_etld1(std::string_view(GetParam().input)), GetParam().expected)
+        << "round " << round;
+    for (int other = 0; other < 300; ++other) {
+      ASSERT_EQ(_safe_etld1("www.site" + std::to_string(other) + ".example.org"), "example.org");
+    }
+  }
+}
+
+TEST(SafeEtld1, ReducesALongAddressEveryTime) {
+  std::string address = "https://";
+  for (int label = 0; label < 300; ++label) address += "x.";
+  address += "Example.com/";
+  EXPECT_EQ(_safe_etld1(address), "example.com");
+  EXPECT_EQ(_safe_etld1(address), "example.com");
+}
+
 TEST(SafeEtld1, TakesAnyJsonValue) {
   const corvane::Json number = 42;
   const corvane::Json object = corvane::Json::object();
