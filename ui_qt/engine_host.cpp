@@ -1,10 +1,14 @@
 #include "ui_qt/engine_host.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "corvane/app_dir.hpp"
 #include "corvane/domain.hpp"
 #include "corvane/secrets_record.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/vault_settings.hpp"
+#include "ui_qt/thread_heap.hpp"
 
 namespace desktop {
 
@@ -32,6 +36,23 @@ std::unique_ptr<EngineHost> EngineHost::for_this_system(const std::filesystem::p
   });
 }
 
+namespace {
+
+// About the heap that the document of a vault file takes once parsed, with the Vault list's rows
+// that are made from it on the same heap: a node of the document takes several times the bytes
+// of the text it was read from.
+std::size_t document_heap_bytes(const std::filesystem::path& vault_file) {
+  constexpr std::uintmax_t HEAP_BYTES_PER_FILE_BYTE = 8;
+  std::error_code unknown_size;
+  const std::uintmax_t file_bytes = std::filesystem::file_size(vault_file, unknown_size);
+  if (unknown_size) return 0;
+  constexpr std::uintmax_t MOST =
+      std::numeric_limits<std::size_t>::max() / HEAP_BYTES_PER_FILE_BYTE;
+  return static_cast<std::size_t>(std::min(file_bytes, MOST) * HEAP_BYTES_PER_FILE_BYTE);
+}
+
+}  // namespace
+
 void EngineHost::prefetch_vault() {
   const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
   if (!secrets->vault_key) return;
@@ -40,6 +61,9 @@ void EngineHost::prefetch_vault() {
   // stored domain with it before the window is shown.
   prefetched_vault_ = ThreadResult<corvane::Json>([this, secrets] {
     corvane::default_suffix_list();
+    // A thread started after this one ends takes over its heap, so the Vault list's row helper
+    // finds the room ready too.
+    reserve_thread_heap(document_heap_bytes(vault_io_.files().vault_file));
     return vault_io_.load_vault(*secrets->vault_key, /*strict=*/true);
   });
 }
