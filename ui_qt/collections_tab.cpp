@@ -64,7 +64,7 @@ void CollectionsTab::detach_colsite_remove_x() {
 
 QWidget* CollectionsTab::build_rail() {
   const int width = rail_width(window()->font());
-  const Rail made = make_rail(width);
+  const Rail made = make_rail(width, this);
   QFrame* rail = made.card;
   QVBoxLayout* layout = made.layout;
   hint_ = made.hint;
@@ -87,14 +87,8 @@ QWidget* CollectionsTab::build_rail() {
   layout->addWidget(add_);
   layout->addStretch(1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName("CollectionsRail");
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(width);
-  scroll->setWidget(rail);
-  return scroll;
+  made.scroll->setObjectName("CollectionsRail");
+  return made.scroll;
 }
 
 void CollectionsTab::_reload_collections(const QString& focus_cid, const QString& focus_dom) {

@@ -5,11 +5,12 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 
 #include "server/engine.hpp"
@@ -32,6 +33,17 @@ namespace desktop {
 namespace {
 
 constexpr int REFLOW_AGAIN_MS = 80;
+
+// Where the tab widget keeps its pages. A page made there stays where it is when it is added as a
+// tab; a page made elsewhere is moved there, and moving a built page has the application's style
+// sheet style every widget in it again. Should the stack not be found, the tab widget itself is
+// the parent and adding the page moves it, as it would anyway.
+QWidget* page_stack_of(QTabWidget& tabs) {
+  if (auto* stack = tabs.findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    return stack;
+  }
+  return &tabs;
+}
 
 }  // namespace
 
@@ -75,14 +87,15 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _toasts = new ToastManager(this);
   _toasts->setGeometry(rect());
 
-  vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, last_used_, _tabs);
+  QWidget* const pages = page_stack_of(*_tabs);
+  vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, last_used_, pages);
   site_opener_ = std::make_unique<SiteOpener>(host_.engine(), host_.process_starter(),
                                                open_with_desktop_services);
   collections_page_ = new DeferredTabPage<CollectionsTab>(
       [this](QWidget& page) {
         return new CollectionsTab(host_.engine(), *_toasts, *vault_tab_, *site_opener_, &page);
       },
-      _tabs);
+      pages);
   settings_page_ = new DeferredTabPage<SettingsTab>(
       [this](QWidget& page) {
         return new SettingsTab(host_, *_toasts, _settings, autostart_,
@@ -94,7 +107,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
                                },
                                &page);
       },
-      _tabs);
+      pages);
   _tabs->addTab(vault_tab_, QStringLiteral("Vault"));
   _tabs->addTab(collections_page_, QStringLiteral("Collections"));
   _tabs->addTab(settings_page_, QStringLiteral("Settings"));

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace desktop {
@@ -22,8 +23,13 @@ QFrame* rail_separator(QWidget* parent) {
   return separator;
 }
 
-Rail make_rail(int width) {
-  auto* card = new QFrame;
+Rail make_rail(int width, QWidget* parent) {
+  auto* scroll = new QScrollArea(parent);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(width);
+  auto* card = new QFrame(scroll->viewport());
   card->setObjectName("RailCard");
   card->setFixedWidth(width);
   card->setFrameShape(QFrame::NoFrame);
@@ -37,7 +43,8 @@ Rail make_rail(int width) {
   QPushButton* cancel = rail_button(QStringLiteral("Cancel"), card);
   cancel->setObjectName("DangerCancel");
   layout->addWidget(cancel);
-  return {card, layout, hint, cancel};
+  scroll->setWidget(card);
+  return {scroll, card, layout, hint, cancel};
 }
 
 }  // namespace desktop

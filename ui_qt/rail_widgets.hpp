@@ -5,6 +5,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -18,14 +19,16 @@ QPushButton* rail_button(const QString& text, QWidget* parent);
 // The plain 1-pixel line between groups of rail buttons.
 QFrame* rail_separator(QWidget* parent);
 
-// A rail card of a fixed width, its column, and what every rail starts with: the mode hint and
-// the "Cancel" that disarms a mode.
+// A rail card of a fixed width in a scroll area of `parent`, the card's column, and what every
+// rail starts with: the mode hint and the "Cancel" that disarms a mode. The card is made in its
+// scroll area's viewport, so what is added to it later is never moved and styled a second time.
 struct Rail {
+  QScrollArea* scroll;
   QFrame* card;
   QVBoxLayout* layout;
   QLabel* hint;
   QPushButton* cancel;
 };
-Rail make_rail(int width);
+Rail make_rail(int width, QWidget* parent);
 
 }  // namespace desktop

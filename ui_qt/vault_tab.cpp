@@ -93,7 +93,7 @@ void VaultTab::build_view() {
 }
 
 QWidget* VaultTab::build_rail() {
-  const Rail made = make_rail(RAIL_WIDTH);
+  const Rail made = make_rail(RAIL_WIDTH, this);
   QFrame* rail = made.card;
   QVBoxLayout* layout = made.layout;
   hint_ = made.hint;
@@ -126,13 +126,7 @@ QWidget* VaultTab::build_rail() {
   layout->addWidget(add_);
   layout->addStretch(1);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(RAIL_WIDTH);
-  scroll->setWidget(rail);
-  return scroll;
+  return made.scroll;
 }
 
 void VaultTab::_reload_vault() {
