@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/ratio_reporter.hpp"
+#include "corvane/secrets_record.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/vault_settings.hpp"
 #include "support/manual_clock.hpp"
@@ -96,8 +98,11 @@ int run_minimal_child(int argc, char** argv) {
 
 int run_desktop_child(int argc, char** argv, const fs::path& vault_dir) {
   qAddPreRoutine(watch_first_exposure);
+  // The secrets of an installation that has run before: a start reads them and makes none, so
+  // they are written here with fixed values rather than drawn from the random generator.
   auto store = std::make_unique<test_support::MemoryCredentialStore>();
-  corvane::save_new_install(*store, KEY);
+  corvane::save_secrets(*store, KEY, corvane::SecureString(32, 'a'), "",
+                        corvane::SecureBytes(32, 0x6b), std::vector<Json>{});
   return desktop::run_desktop(argc, argv,
                               std::make_unique<desktop::EngineHost>(desktop::EngineHostOptions{
                                   .credential_store = std::move(store),
