@@ -13,9 +13,10 @@ void reserve_thread_heap(std::size_t bytes) {
   constexpr std::size_t PIECE = 120 * 1024;
   // A thread's heap spans at most 64 MiB; beyond that the allocator starts another one anyway.
   constexpr std::size_t MOST = 48 * 1024 * 1024;
+  const std::size_t room = std::min(bytes, MOST);
   std::vector<void*> pieces;
-  pieces.reserve(std::min(bytes, MOST) / PIECE + 1);
-  for (std::size_t reserved = 0; reserved < std::min(bytes, MOST); reserved += PIECE) {
+  pieces.reserve(room / PIECE + 1);
+  for (std::size_t reserved = 0; reserved < room; reserved += PIECE) {
     void* piece = std::malloc(PIECE);
     if (piece == nullptr) break;
     pieces.push_back(piece);
