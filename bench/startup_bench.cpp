@@ -7,7 +7,9 @@
 //   beside the time as its steadiest account: on a virtual machine each first touch of a page
 //   can cost several microseconds, far more than the work done in it.
 // The desktop application runs with a vault of 10,000 entries in the shape the program saves them
-// and an in-memory credential store holding its key; its engine listens on a free port.
+// and an in-memory credential store holding its key; its engine listens on a free port. It also
+// runs with an empty vault, which splits its figures into what the window costs beside the
+// minimal program and what the 10,000 entries add to that.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -153,9 +155,18 @@ ChildRun run_child(const std::string& self, const std::string& mode, const fs::p
   return run;
 }
 
+// Saves `document` as the vault in `dir`; returns the file's size.
+long save_vault_in(const fs::path& dir, Json document) {
+  server::_ensure_vault_shape(document);
+  const test_support::ManualClock clock;
+  corvane::VaultIO(corvane::VaultFiles::in(dir), clock, {}).save_vault(document, KEY);
+  return static_cast<long>(fs::file_size(dir / "vault.enc"));
+}
+
 struct Fixture {
   Fixture() {
     Json document = corvane::new_empty_document(1'700'000'000);
+    empty_vault_bytes = save_vault_in(empty_vault.path(), document);
     for (int i = 0; i < ENTRIES; ++i) {
       document["entries"].push_back(Json{{"id", std::to_string(i)},
                                          {"domain", "www.site" + std::to_string(i) + ".com"},
@@ -163,24 +174,24 @@ struct Fixture {
                                          {"password", "password-" + std::to_string(i)},
                                          {"collections", Json::array()}});
     }
-    server::_ensure_vault_shape(document);
-    const test_support::ManualClock clock;
-    corvane::VaultIO(corvane::VaultFiles::in(vault.path()), clock, {}).save_vault(document, KEY);
-    vault_bytes = static_cast<long>(fs::file_size(vault.path() / "vault.enc"));
+    vault_bytes = save_vault_in(vault.path(), std::move(document));
   }
   test_support::TempDir vault;
+  test_support::TempDir empty_vault;
   test_support::TempDir home;
   long vault_bytes = 0;
+  long empty_vault_bytes = 0;
 };
 
 Fixture* fixture = nullptr;
 std::string self_path;
 
-void measure(benchmark::State& state, const std::string& mode, long vault_bytes) {
+void measure(benchmark::State& state, const std::string& mode, const fs::path& vault_dir,
+             long vault_bytes) {
   long resident = 0;
   long page_faults = 0;
   for (auto _ : state) {
-    const ChildRun run = run_child(self_path, mode, fixture->vault.path());
+    const ChildRun run = run_child(self_path, mode, vault_dir);
     state.SetIterationTime(run.seconds_to_shown);
     resident = run.resident;
     page_faults += run.page_faults_to_shown;
@@ -191,10 +202,13 @@ void measure(benchmark::State& state, const std::string& mode, long vault_bytes)
 }
 
 void BM_MinimalMainWindowShown(benchmark::State& state) {
-  measure(state, "--child-minimal", 0);
+  measure(state, "--child-minimal", fixture->vault.path(), 0);
 }
 void BM_TalvaneMainWindowShown(benchmark::State& state) {
-  measure(state, "--child-talvane", fixture->vault_bytes);
+  measure(state, "--child-talvane", fixture->vault.path(), fixture->vault_bytes);
+}
+void BM_TalvaneEmptyVaultShown(benchmark::State& state) {
+  measure(state, "--child-talvane", fixture->empty_vault.path(), fixture->empty_vault_bytes);
 }
 // What the desktop application does beyond the minimal program, for the most part: the strict
 // load of the same vault file (decrypt and parse), in this process.
@@ -207,6 +221,7 @@ void BM_VaultLoad(benchmark::State& state) {
 BENCHMARK(BM_VaultLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimalMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_TalvaneMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_TalvaneEmptyVaultShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 }  // namespace
 
@@ -226,13 +241,17 @@ int main(int argc, char** argv) {
   setenv("TALVANE_LOG_DIR", (shared.home.path() / "logs").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", shared.home.path().c_str(), 1);
   benchmark::Initialize(&argc, argv);
+  const std::string minimal = "BM_MinimalMainWindowShown/iterations:8/manual_time";
+  const std::string talvane = "BM_TalvaneMainWindowShown/iterations:8/manual_time";
+  const std::string empty = "BM_TalvaneEmptyVaultShown/iterations:8/manual_time";
   bench_support::RatioReporter reporter({
-      {"start-up to shown", "BM_TalvaneMainWindowShown/iterations:8/manual_time",
-       "BM_MinimalMainWindowShown/iterations:8/manual_time", 1.5},
-      {"idle memory less vault", "BM_TalvaneMainWindowShown/iterations:8/manual_time",
-       "BM_MinimalMainWindowShown/iterations:8/manual_time", 1.5, "rss_beyond_vault"},
-      {"page faults to shown", "BM_TalvaneMainWindowShown/iterations:8/manual_time",
-       "BM_MinimalMainWindowShown/iterations:8/manual_time", std::nullopt, "page_faults_to_shown"},
+      {"start-up to shown", talvane, minimal, 1.5},
+      {"idle memory less vault", talvane, minimal, 1.5, "rss_beyond_vault"},
+      {"page faults to shown", talvane, minimal, std::nullopt, "page_faults_to_shown"},
+      {"empty vault: start-up", empty, minimal, std::nullopt},
+      {"empty vault: idle memory", empty, minimal, std::nullopt, "rss_beyond_vault"},
+      {"10,000 vs empty: start-up", talvane, empty, std::nullopt},
+      {"10,000 vs empty: memory", talvane, empty, std::nullopt, "rss_beyond_vault"},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   return 0;
