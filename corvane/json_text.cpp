@@ -263,10 +263,13 @@ class Writer {
     out_.put(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
   }
 
+  // Arrays and objects are walked over their containers rather than through the library's
+  // iterators, whose every step and end test dispatches on the value's type again: most of the
+  // walk over a large vault.
   void write_array(const Json& array) {
     out_.put('[');
     bool first = true;
-    for (const Json& element : array) {
+    for (const Json& element : array.get_ref<const Json::array_t&>()) {
       if (!first) out_.put(item_separator_);
       first = false;
       write(element);
@@ -281,24 +284,25 @@ class Writer {
   }
 
   void write_object(const Json& object) {
+    const Json::object_t& members = object.get_ref<const Json::object_t&>();
     out_.put('{');
     if (options_.sort_keys) {
       // UTF-8 byte order is code point order, so a plain byte comparison sorts as required.
-      std::vector<Json::const_iterator> members;
-      members.reserve(object.size());
-      for (auto it = object.begin(); it != object.end(); ++it) members.push_back(it);
-      std::sort(members.begin(), members.end(),
-                [](const auto& a, const auto& b) { return a.key() < b.key(); });
-      for (std::size_t i = 0; i < members.size(); ++i) {
+      std::vector<const Json::object_t::value_type*> sorted;
+      sorted.reserve(members.size());
+      for (const auto& member : members) sorted.push_back(&member);
+      std::sort(sorted.begin(), sorted.end(),
+                [](const auto* a, const auto* b) { return a->first < b->first; });
+      for (std::size_t i = 0; i < sorted.size(); ++i) {
         if (i > 0) out_.put(item_separator_);
-        write_member(members[i].key(), members[i].value());
+        write_member(sorted[i]->first, sorted[i]->second);
       }
     } else {
       bool first = true;
-      for (auto it = object.begin(); it != object.end(); ++it) {
+      for (const auto& [name, value] : members) {
         if (!first) out_.put(item_separator_);
         first = false;
-        write_member(it.key(), it.value());
+        write_member(name, value);
       }
     }
     out_.put('}');
