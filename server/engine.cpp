@@ -66,6 +66,21 @@ void Engine::set_notify_hook(NotifyHook hook) {
 
 void Engine::replace_secrets(corvane::Secrets secrets) {
   SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(secrets)));
+  drop_stale_verifier();
+}
+
+void Engine::drop_stale_verifier() {
+  const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
+  if (!loop || loop->closed) return;
+  try {
+    // The verifier holds the replaced secrets, message key included; dropped now, they are wiped
+    // now rather than when the next message arrives, which may be never.
+    asio::post(loop->context, [this, loop = loop.get()] {
+      if (loop->VERIFIER && loop->VERIFIER->secrets() != SECRETS.load()) loop->VERIFIER.reset();
+    });
+  } catch (...) {
+    // A loop that cannot take the request is on its way down and drops the verifier with it.
+  }
 }
 
 void Engine::replace_vault(std::optional<Json> document) {

@@ -173,6 +173,8 @@ class Engine {
   void _notify(const std::string& evt, const Json& payload = Json::object()) const;
   // A breadcrumb: DEBUG, only with developer logging on.
   void _safe_log(std::string_view message) const;
+  // Drops the loop's message verifier when the secrets it was made for are no longer current.
+  void drop_stale_verifier();
 
   bool _pairing_mode_active() const;
   std::set<std::string> _get_pair_allowlist() const;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <condition_variable>
+#include <fstream>
 #include <latch>
 #include <thread>
 
@@ -14,6 +14,7 @@
 #include <boost/asio/post.hpp>
 
 #include "corvane/file_ops.hpp"
+#include "corvane/secrets_record.hpp"
 #include "support/engine_harness.hpp"
 
 namespace server {
@@ -215,7 +216,8 @@ TEST(EngineRun, TheLoopServesOtherWorkWhileAChangeIsWritten) {
   harness.engine->mutate_vault("stalled", append("a"));
   // Applied under the vault lock, sealed by the writer; its write cannot end before the test
   // reads.
-  ASSERT_TRUE(EngineThread::wait_for([&] { return vault_copy(*harness.engine)->contains("applied"); }));
+  ASSERT_TRUE(
+      EngineThread::wait_for([&] { return vault_copy(*harness.engine)->contains("applied"); }));
   std::atomic<bool> served{false};
   asio::post(EngineTestPeer::loop(*harness.engine)->context, [&] { served = true; });
   EXPECT_TRUE(EngineThread::wait_for([&] { return served.load(); }));
@@ -371,6 +373,26 @@ TEST(EngineRun, TakenPortIsLoggedOnceAndChangesStillWork) {
   EXPECT_EQ(harness.recorder.log_lines_containing("[ERROR] WS task crashed: "), 1u);
   EXPECT_EQ(harness.vault_io.load_vault(*harness.engine->secrets()->vault_key, true)["applied"],
             Json::array({"x"}));
+}
+
+TEST(EngineRun, ReplacedSecretsAreLetGoByTheLoopWithoutWaitingForAMessage) {
+  EngineHarness harness;
+  EngineThread running(*harness.engine);
+  const std::shared_ptr<EngineLoop> loop = EngineTestPeer::loop(*harness.engine);
+  // The verifier that the first signed message makes, holding the message key.
+  std::atomic<bool> made{false};
+  asio::post(loop->context, [&] {
+    loop->VERIFIER.emplace(harness.engine->secrets());
+    made = true;
+  });
+  ASSERT_TRUE(EngineThread::wait_for([&] { return made.load(); }));
+  const std::weak_ptr<const corvane::Secrets> replaced = harness.engine->secrets();
+
+  harness.engine->replace_secrets(corvane::load_or_init_secrets(harness.store));
+  std::atomic<bool> caught_up{false};
+  asio::post(loop->context, [&] { caught_up = true; });
+  ASSERT_TRUE(EngineThread::wait_for([&] { return caught_up.load(); }));
+  EXPECT_TRUE(replaced.expired());  // the old key is wiped, not kept for the next message
 }
 
 TEST(EngineRun, AHookThatThrowsDisturbsNothing) {
