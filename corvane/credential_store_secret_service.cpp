@@ -110,6 +110,27 @@ bool find_items(SecretService* service, const std::string& service_name, const s
   return error.error == nullptr;
 }
 
+// The record is one item whoever wrote it. Replacing only matches items of our own schema, so an
+// item with the same two attributes stored by another tool or an older build would stay beside
+// the new one, and which of the two a later read finds would be up to the keyring. The new item
+// is written first, so a failure here still leaves the current record readable.
+void remove_other_items(SecretService* service, const std::string& service_name,
+                        const std::string& account, SecretItem* kept, const Deadline& deadline) {
+  GErrorHolder error;
+  ItemList found;
+  if (!find_items(service, service_name, account, deadline, found, error)) {
+    throw CredentialStoreError("Secret Service search failed: " + error.message());
+  }
+  const std::string kept_path = g_dbus_proxy_get_object_path(G_DBUS_PROXY(kept));
+  for (GList* node = found.items; node != nullptr; node = node->next) {
+    auto* item = static_cast<SecretItem*>(node->data);
+    if (kept_path == g_dbus_proxy_get_object_path(G_DBUS_PROXY(item))) continue;
+    if (!secret_item_delete_sync(item, deadline.cancellable(), &error.error)) {
+      throw CredentialStoreError("Secret Service delete failed: " + error.message());
+    }
+  }
+}
+
 }  // namespace
 
 SecretServiceStore::SecretServiceStore(std::chrono::milliseconds timeout) : timeout_(timeout) {}
@@ -164,6 +185,7 @@ void SecretServiceStore::write(const std::string& service_name, const std::strin
       SECRET_ITEM_CREATE_REPLACE, deadline.cancellable(), &error.error));
   secret_value_unref(value);
   if (!item) throw CredentialStoreError("Secret Service write failed: " + error.message());
+  remove_other_items(service.get(), service_name, account, item.get(), deadline);
 }
 
 void SecretServiceStore::remove(const std::string& service_name, const std::string& account) {

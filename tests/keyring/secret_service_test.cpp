@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <libsecret/secret.h>
 
@@ -65,6 +67,41 @@ TEST(SecretServiceUnlocked, WriteReplaceReadAndRemove) {
   EXPECT_EQ(store.read("Talvane", "other").status, Status::found);
 }
 
+// Every item that carries the record's two attributes, whichever tool stored it.
+std::vector<std::string> stored_records() {
+  GError* error = nullptr;
+  GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
+  g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>("Talvane"));
+  g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>("secrets:v1"));
+  GList* items = secret_service_search_sync(
+      nullptr, nullptr, attributes,
+      static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS), nullptr,
+      &error);
+  g_hash_table_unref(attributes);
+  std::vector<std::string> records;
+  for (GList* node = items; node != nullptr; node = node->next) {
+    SecretValue* value = secret_item_get_secret(static_cast<SecretItem*>(node->data));
+    records.emplace_back(value != nullptr ? secret_value_get_text(value) : "");
+    if (value != nullptr) secret_value_unref(value);
+  }
+  g_list_free_full(items, g_object_unref);
+  return records;
+}
+
+TEST(SecretServiceUnlocked, AWriteReplacesARecordThatAnotherToolStored) {
+  FILE* tool = ::popen("secret-tool store --label=Talvane service Talvane account secrets:v1", "w");
+  ASSERT_NE(tool, nullptr);
+  std::fputs("{\"vault_key\": \"old\"}", tool);
+  ASSERT_EQ(::pclose(tool), 0);
+  ASSERT_EQ(stored_records().size(), 1u);
+
+  SecretServiceStore store;
+  store.write("Talvane", "secrets:v1", "new record");
+  EXPECT_EQ(stored_records(), std::vector<std::string>{"new record"});
+  EXPECT_EQ(run_secret_tool_lookup(), "new record");
+  store.remove("Talvane", "secrets:v1");
+}
+
 TEST(SecretServiceUnlocked, RecordIsReadByAnyToolThatKnowsServiceAndAccount) {
   SecretServiceStore store;
   save_new_install(store, KEY);
@@ -98,7 +135,7 @@ TEST(SecretServiceLocked, LockedKeyringIsAFailureNeverAMissingRecord) {
   lock_every_keyring();
   EXPECT_EQ(store.read("Talvane", "secrets:v1").status, Status::failed);
   const Secrets secrets = load_or_init_secrets(store);
-  EXPECT_EQ(secrets.keychain_error, "macOS Keychain access failed (read).");
+  EXPECT_EQ(secrets.keychain_error, SECRETS_READ_FAILED);
   EXPECT_THROW(save_new_install(store, KEY), SecretsWriteError);
   factory_reset(store);  // ignored
 }
@@ -106,12 +143,12 @@ TEST(SecretServiceLocked, LockedKeyringIsAFailureNeverAMissingRecord) {
 TEST(SecretServiceUnavailable, EveryCallFailsAndReadsReportAnError) {
   SecretServiceStore store;
   EXPECT_EQ(store.read("Talvane", "secrets:v1").status, Status::failed);
-  EXPECT_EQ(load_or_init_secrets(store).keychain_error, "macOS Keychain access failed (read).");
+  EXPECT_EQ(load_or_init_secrets(store).keychain_error, SECRETS_READ_FAILED);
   try {
     save_new_install(store, KEY);
     FAIL();
   } catch (const SecretsWriteError& error) {
-    EXPECT_STREQ(error.what(), "macOS Keychain access failed (write).");
+    EXPECT_STREQ(error.what(), SECRETS_WRITE_FAILED);
   }
   EXPECT_THROW(store.remove("Talvane", "secrets:v1"), CredentialStoreError);
   factory_reset(store);
