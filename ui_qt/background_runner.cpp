@@ -28,11 +28,11 @@ void BackgroundRunner::_run_bg(BgJob fn, OnOk on_ok, OnErr on_err) {
   const std::shared_ptr<BgSignals> outcome(new BgSignals,
                                            [](BgSignals* object) { object->deleteLater(); });
   const BgSignals* key = outcome.get();
-  if (on_ok) QObject::connect(outcome.get(), &BgSignals::ok, outcome.get(), std::move(on_ok));
-  QObject::connect(outcome.get(), &BgSignals::ok, outcome.get(),
+  if (on_ok) QObject::connect(outcome.get(), &BgSignals::ok, &receiver_, std::move(on_ok));
+  QObject::connect(outcome.get(), &BgSignals::ok, &receiver_,
                    [this, key](const QVariant&) { release(key); });
-  if (on_err) QObject::connect(outcome.get(), &BgSignals::err, outcome.get(), std::move(on_err));
-  QObject::connect(outcome.get(), &BgSignals::err, outcome.get(),
+  if (on_err) QObject::connect(outcome.get(), &BgSignals::err, &receiver_, std::move(on_err));
+  QObject::connect(outcome.get(), &BgSignals::err, &receiver_,
                    [this, key](const QString&) { release(key); });
   _bg_tasks.emplace(key, outcome);
   QThreadPool::globalInstance()->start(new BgRun(std::move(fn), outcome));

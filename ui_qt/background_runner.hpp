@@ -33,7 +33,8 @@ class BgRun : public QRunnable {
 };
 
 // Runs slow work off the GUI thread and brings its outcome back to it. Each job stays registered
-// (`_bg_tasks`) until it has reported.
+// (`_bg_tasks`) until it has reported. An outcome that arrives after the runner is gone (the
+// window closed while a job ran) is dropped: its callbacks belong to what went with the runner.
 class BackgroundRunner {
  public:
   using OnOk = std::function<void(const QVariant& value)>;
@@ -46,6 +47,8 @@ class BackgroundRunner {
   void release(const BgSignals* outcome) { _bg_tasks.erase(outcome); }
 
   std::map<const BgSignals*, std::shared_ptr<BgSignals>> _bg_tasks;
+  // The receiver of every outcome: Qt drops what is still queued for it when it goes.
+  QObject receiver_;
 };
 
 }  // namespace desktop

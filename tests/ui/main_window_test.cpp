@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+#include <atomic>
+
 #include <QApplication>
 #include <QTabBar>
 #include <QTest>
@@ -82,8 +85,9 @@ TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
   window._capture_evt_handler = [&](const Json&) {
     if (++seen == 1) throw std::runtime_error("review failed");
   };
-  window._enqueue_engine_event({{"evt", "capture"}});
-  window._enqueue_engine_event({{"evt", "ws"}, {"status", "connected"}});
+  window._enqueue_engine_event(desktop::EngineEvent(corvane::Json{{"evt", "capture"}}));
+  window._enqueue_engine_event(
+      desktop::EngineEvent(corvane::Json{{"evt", "ws"}, {"status", "connected"}}));
   window._drain_engine_events();
   EXPECT_EQ(seen, 2);
   EXPECT_EQ(window.status_dot().toolTip(), "Extension connected");
@@ -116,7 +120,8 @@ TEST_F(MainWindowTest, ClosingBeforeTheEngineThreadStartedDoesNotWait) {
 // The Collections and Settings tabs are left out of the first frame; each is made when the user
 // first opens it, complete in the frame that shows it and with what changed meanwhile.
 TEST_F(MainWindowTest, LaterTabsAreMadeWhenFirstOpenedAndShowTheStateOfThatMoment) {
-  harness.host->install_restored_vault(corvane::new_empty_document(1));
+  harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY,
+                                corvane::new_empty_document(1));
   MainWindow window(*harness.host, harness.notify);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -191,6 +196,28 @@ TEST_F(MainWindowTest, BackgroundJobsReportOnTheGuiThread) {
   EXPECT_EQ(value.toInt(), 42);
   EXPECT_EQ(ok_thread, QThread::currentThread());
   EXPECT_EQ(failure, "disk full");
+}
+
+TEST(BackgroundRunner, AnOutcomeAfterTheRunnerIsGoneIsDropped) {
+  std::latch finish(1);
+  std::atomic<bool> reported{false};
+  bool called = false;
+  {
+    desktop::BackgroundRunner runner;
+    runner._run_bg(
+        [&] {
+          finish.wait();
+          reported = true;
+          return QVariant(1);
+        },
+        [&](const QVariant&) { called = true; });
+  }
+  finish.count_down();  // the job reports only now, to a runner that is gone
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
+  ASSERT_TRUE(reported.load());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
 }
 
 TEST(NamedThread, AThreadThatIgnoresTheStopIsAbandonedAfterTheLimit) {
