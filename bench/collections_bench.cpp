@@ -50,7 +50,7 @@ Json vault_with_collections() {
 struct TabFixture {
   TabFixture() {
     host = bench::bench_host(vault_dir.path());
-    host->install_restored_vault(vault_with_collections());
+    host->restore_account(bench::BENCH_KEY, vault_with_collections());
     window.resize(980, 620);
     toasts = new desktop::ToastManager(&window);
     vault_tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);

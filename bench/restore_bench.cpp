@@ -60,8 +60,7 @@ void BM_Restore(benchmark::State& state) {
     const corvane::SecureString phrase = corvane::normalize_and_check(PHRASE);
     const corvane::SecureBytes key = corvane::mnemonic_to_vault_key(phrase);
     Json document = corvane::_unwrap_any(image, key);
-    host.store_new_install(key);
-    host.install_restored_vault(std::move(document));
+    host.restore_account(key, std::move(document));
     state.PauseTiming();
     remove_kept_copies(device.path());  // one per restore, or names would pile up
     state.ResumeTiming();

@@ -31,7 +31,7 @@ constexpr int ENTRIES = 10'000;
 struct TabFixture {
   TabFixture() {
     host = bench::bench_host(vault_dir.path());
-    host->install_restored_vault(bench::vault_of(ENTRIES));
+    host->restore_account(bench::BENCH_KEY, bench::vault_of(ENTRIES));
     window.resize(980, 620);
     toasts = new desktop::ToastManager(&window);
     tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);

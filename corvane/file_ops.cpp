@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cerrno>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include <fcntl.h>
@@ -82,6 +84,23 @@ Buffer read_all(const FileDescriptor& file, std::size_t spare_capacity = 0) {
 Bytes read_file(const std::filesystem::path& path) {
   const FileDescriptor file(path, O_RDONLY);
   return read_all<Bytes>(file);
+}
+
+Bytes read_chosen_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  // Non-blocking, so that a named pipe or a device cannot hold the open.
+  const FileDescriptor file(path, O_RDONLY | O_NONBLOCK);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) throw_errno("stat", path);
+  if (!S_ISREG(info.st_mode)) throw std::runtime_error("This is not a regular file.");
+  const auto too_large = [max_bytes] {
+    return std::runtime_error("The file is larger than " + std::to_string(max_bytes >> 20) +
+                              " MiB.");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) throw too_large();
+  Bytes content = read_all<Bytes>(file);
+  // A file that grew while it was read is refused as well.
+  if (content.size() > max_bytes) throw too_large();
+  return content;
 }
 
 SecureBytes read_file_to_decrypt(const std::filesystem::path& path, std::size_t spare_capacity) {

@@ -76,6 +76,16 @@ inline std::string member_text(const Json& object, const char* name) {
   return as_text(member(object, name));
 }
 
+// Overwrites the text of an object's "password" member, where it has one, before the object is
+// freed: events and messages that carry a login hold their own copy of its password.
+inline void wipe_password_member(Json& object) noexcept {
+  if (!object.is_object()) return;
+  const auto password = object.find("password");
+  if (password != object.end() && password->is_string()) {
+    wipe_string(password->get_ref<std::string&>());
+  }
+}
+
 // A value "converted to an integer" as Python's int() would: false/true are 0/1, a number is cut
 // toward zero, a string must hold a decimal integer (sign and surrounding blanks allowed);
 // anything else gives nullopt. Values beyond 64 bits saturate.

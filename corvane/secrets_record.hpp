@@ -16,8 +16,20 @@ namespace corvane {
 
 inline constexpr const char* SERVICE = "Talvane";
 inline constexpr const char* ACCOUNT = "secrets:v1";
-inline constexpr const char* SECRETS_READ_FAILED = "macOS Keychain access failed (read).";
-inline constexpr const char* SECRETS_WRITE_FAILED = "macOS Keychain access failed (write).";
+// This system's credential store as the user knows it, for messages.
+#if defined(__APPLE__)
+#define TALVANE_CREDENTIAL_STORE "macOS Keychain"
+#elif defined(_WIN32)
+#define TALVANE_CREDENTIAL_STORE "Windows Credential Manager"
+#else
+#define TALVANE_CREDENTIAL_STORE "Secret Service"
+#endif
+inline constexpr const char* CREDENTIAL_STORE_NAME = TALVANE_CREDENTIAL_STORE;
+inline constexpr const char* SECRETS_READ_FAILED =
+    TALVANE_CREDENTIAL_STORE " access failed (read).";
+inline constexpr const char* SECRETS_WRITE_FAILED =
+    TALVANE_CREDENTIAL_STORE " access failed (write).";
+#undef TALVANE_CREDENTIAL_STORE
 
 // The in-memory form of the record.
 struct Secrets {

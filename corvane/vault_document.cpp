@@ -161,6 +161,35 @@ const Json* find_entry(const Json& vault, const std::string& domain) {
   return nullptr;
 }
 
+const Json* find_account(const Json& vault, const std::string& domain,
+                         const std::string& username) {
+  const auto it = vault.find("entries");
+  if (it == vault.end() || !it->is_array()) return nullptr;
+  const std::string d = to_lower(trim(domain));
+  const std::string u = trim(username);
+  for (const Json& entry : *it) {
+    if (entry.is_object() && domain_is(entry, d) && trim(member_text(entry, "username")) == u) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+Json* find_account(Json& vault, const std::string& domain, const std::string& username) {
+  return const_cast<Json*>(find_account(std::as_const(vault), domain, username));
+}
+
+const Json* find_entry_to_update(const Json& vault, const std::string& domain,
+                                 const std::string& username) {
+  if (const Json* same = find_account(vault, domain, username)) return same;
+  if (trim(username).empty()) return nullptr;
+  return find_account(vault, domain, "");
+}
+
+Json* find_entry_to_update(Json& vault, const std::string& domain, const std::string& username) {
+  return const_cast<Json*>(find_entry_to_update(std::as_const(vault), domain, username));
+}
+
 bool migrate_swapped_fields(Json& vault) {
   if (!vault.is_object()) return false;
   const auto it = vault.find("entries");

@@ -31,6 +31,18 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
 Json* find_entry(Json& vault, const std::string& domain);
 const Json* find_entry(const Json& vault, const std::string& domain);
 
+// One account of a site: the first entry whose stored domain matches as find_entry's does and
+// whose user name, trimmed, equals `username` trimmed. nullptr when there is none.
+Json* find_account(Json& vault, const std::string& domain, const std::string& username);
+const Json* find_account(const Json& vault, const std::string& domain, const std::string& username);
+
+// The entry that a login for (domain, username) updates rather than adding another account: the
+// same account, else, for a non-empty user name, the site's first entry that has no user name
+// yet. nullptr when the login is a new account.
+Json* find_entry_to_update(Json& vault, const std::string& domain, const std::string& username);
+const Json* find_entry_to_update(const Json& vault, const std::string& domain,
+                                 const std::string& username);
+
 // Repairs entries stored with shifted fields; true when at least one entry changed.
 bool migrate_swapped_fields(Json& vault);
 

@@ -144,17 +144,33 @@ void VaultIO::write_image(const Bytes& image) {
   }
 }
 
-bool VaultIO::export_encrypted_copy(const std::filesystem::path& destination) {
+void VaultIO::export_encrypted_copy(const std::filesystem::path& destination) {
   try {
     copy_in_legacy_vault();
-    if (!std::filesystem::exists(files_.vault_file)) return false;
+  } catch (const std::exception&) {
+    // An older vault that cannot be brought over still leaves this one to export, or none.
+  }
+  if (!std::filesystem::exists(files_.vault_file)) {
+    throw VaultExportError("there is no vault file to export yet");
+  }
+  try {
     if (destination.has_parent_path()) {
       std::filesystem::create_directories(destination.parent_path());
     }
     copy_file_with_metadata(files_.vault_file, destination);
-    return true;
-  } catch (const std::exception&) {
-    return false;
+  } catch (const std::exception& error) {
+    throw VaultExportError(error.what());
+  }
+}
+
+void VaultIO::check_writable() {
+  const std::filesystem::path probe = files_.vault_file.parent_path() / ".talvane-write-check";
+  try {
+    std::filesystem::create_directories(probe.parent_path());
+    write_file_synced(probe, Bytes{0}, 0600);
+    std::filesystem::remove(probe);
+  } catch (const std::exception& error) {
+    throw VaultSaveError(std::string("The vault folder cannot be written: ") + error.what());
   }
 }
 

@@ -29,6 +29,11 @@ class VaultSaveError : public VaultIOError {
  public:
   using VaultIOError::VaultIOError;
 };
+// An export that did not happen; the message says why, in words for the user.
+class VaultExportError : public VaultIOError {
+ public:
+  using VaultIOError::VaultIOError;
+};
 
 // "vault.enc" with its backup "vault.enc.bak" and the save's temporary "vault.enc.tmp".
 struct VaultFiles {
@@ -76,8 +81,8 @@ class VaultIO {
   // write leaves the vault file as it was.
   void write_sealed(SealedVault sealed);
 
-  // Copies the vault file, still encrypted, to `destination`; false on any failure.
-  bool export_encrypted_copy(const std::filesystem::path& destination);
+  // Copies the vault file, still encrypted, to `destination`. Raises VaultExportError.
+  void export_encrypted_copy(const std::filesystem::path& destination);
 
   // When a vault file or backup exists that `key` opens neither of, moves both to a new name
   // beside them ("vault.enc.unopened-…" and its ".bak"), so that a new vault never replaces
@@ -89,6 +94,10 @@ class VaultIO {
   // that later saves never touch. Answers the copy; nothing when there is no vault file. Raises
   // std::exception when the copy fails.
   std::optional<std::filesystem::path> keep_copy_aside(std::string_view tag);
+
+  // Makes sure a vault file can be written in its folder (created when missing) before anything
+  // is changed that a vault must follow, such as the stored key. Raises VaultSaveError.
+  void check_writable();
 
  private:
   Json open_file(const std::filesystem::path& path, ByteView key) const;

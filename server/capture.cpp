@@ -174,12 +174,10 @@ void Engine::_enqueue_capture_review(const std::string& domain, const std::strin
     const std::lock_guard lock(capture_review_mutex_);
     if (!CAPTURE_REVIEW_OPEN.insert(fingerprint).second) return;
   }
-  _notify("capture", Json{{"status", "review-open"},
-                          {"domain", domain},
-                          {"username", username},
-                          {"password", password},
-                          {"login_url", login_url},
-                          {"fp_key", fingerprint}});
+  Json review{{"status", "review-open"}, {"domain", domain},       {"username", username},
+              {"password", password},    {"login_url", login_url}, {"fp_key", fingerprint}};
+  _notify("capture", review);
+  corvane::wipe_password_member(review);
 }
 
 void Engine::capture_review_done(const std::string& fp_key) {

@@ -99,6 +99,27 @@ void Engine::install_vault(Json document, const std::function<void()>& before) {
   config_.vault_io.save_vault(*VAULT, *secrets->vault_key);
 }
 
+void Engine::install_account(corvane::Secrets secrets, Json document) {
+  if (!secrets.vault_key) throw std::logic_error("install_account: no vault key");
+  {
+    const std::lock_guard lock(VAULT_LOCK);
+    const std::unique_lock seal_lock(SEAL_LOCK);
+    std::shared_ptr<const corvane::Secrets> previous_secrets = SECRETS.load();
+    SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(secrets)));
+    std::optional<Json> previous_document;
+    if (VAULT) previous_document = std::move(*VAULT);
+    VAULT = std::move(document);
+    try {
+      config_.vault_io.save_vault(*VAULT, *SECRETS.load()->vault_key);
+    } catch (...) {
+      VAULT = std::move(previous_document);
+      SECRETS.store(std::move(previous_secrets));
+      throw;
+    }
+  }
+  drop_stale_verifier();
+}
+
 void Engine::load_vault_if_absent(const std::function<Json()>& load) {
   const std::lock_guard lock(VAULT_LOCK);
   if (VAULT) return;
@@ -110,13 +131,14 @@ void Engine::load_vault_if_absent(const std::function<Json()>& load) {
 void Engine::_notify(const std::string& evt, const Json& payload) const {
   const std::shared_ptr<const NotifyHook> hook = UI_NOTIFY_HOOK.load();
   if (!hook) return;
+  Json event{{"evt", evt}};
   try {
-    Json event{{"evt", evt}};
     for (auto it = payload.begin(); it != payload.end(); ++it) event[it.key()] = it.value();
     (*hook)(event);
   } catch (...) {
     // The host's failure is its own; the engine's step goes on as if it had been delivered.
   }
+  corvane::wipe_password_member(event);
 }
 
 void Engine::_safe_log(std::string_view message) const {

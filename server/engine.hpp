@@ -116,9 +116,10 @@ class Engine {
   // The stop request; from any thread, never fails.
   void on_app_close();
 
-  // Hands a change of the vault document to the engine (see mutation_queue.cpp).
-  void mutate_vault(const std::string& description, Mutator mutator, bool wait = false,
-                    double timeout = 2.0);
+  // Hands a change of the vault document to the engine (see mutation_queue.cpp). A caller that
+  // waits learns what became of it; without waiting the answer is always `pending`.
+  MutationOutcome mutate_vault(const std::string& description, Mutator mutator, bool wait = false,
+                               double timeout = 2.0);
 
   // Pairing. enable_pairing_mode takes what the caller has and converts it to whole seconds
   // (120 when it cannot, at least 10); from any thread.
@@ -161,6 +162,11 @@ class Engine {
   // under the stored vault key. A failed save raises VaultSaveError with the document installed;
   // the next change saves it again.
   void install_vault(Json document, const std::function<void()>& before = {});
+  // A restored account: under VAULT_LOCK and SEAL_LOCK, in one step, makes `secrets` and
+  // `document` the engine's and saves the document under the new vault key, so that no change
+  // and no save lands between the key and the vault it opens. A failed save puts the previous
+  // secrets and document back and passes the failure (VaultSaveError) on.
+  void install_account(corvane::Secrets secrets, Json document);
   // While VAULT_LOCK is held and only when no document is loaded: installs what `load` returns.
   // A failure of `load` passes to the caller.
   void load_vault_if_absent(const std::function<Json()>& load);
@@ -257,16 +263,18 @@ class Engine {
   void _enqueue_capture_review(const std::string& domain, const std::string& username,
                                const std::string& password, const std::string& login_url);
   asio::awaitable<void> _mutation_worker(EngineLoop* loop);
-  // Applies the request under VAULT_LOCK; whether the document changed.
-  bool apply_queued(const MutationRequest& request);
+  // Applies the request under VAULT_LOCK: `pending` when it changed the document (the write is
+  // still to come), else dropped, failed or unchanged.
+  MutationOutcome apply_queued(const MutationRequest& request);
   // Has the vault writer's thread seal the live document and write it; the loop serves other
-  // work meanwhile.
-  asio::awaitable<void> seal_and_write_off_loop(EngineLoop* loop, std::string description);
-  asio::awaitable<void> seal_and_write(std::string description);
-  void _sync_fallback(const std::string& description, const Mutator& mutator,
-                      const std::string& tag);
+  // work meanwhile. Whether the file now holds the document.
+  asio::awaitable<bool> seal_and_write_off_loop(EngineLoop* loop, std::string description);
+  asio::awaitable<bool> seal_and_write(std::string description);
+  MutationOutcome _sync_fallback(const std::string& description, const Mutator& mutator,
+                                 const std::string& tag);
   // Applies the change at once under VAULT_LOCK; `tag` ends the breadcrumbs.
   struct AppliedChange {
+    bool applied = false;  // false: dropped before the mutator ran
     bool changed = false;
     std::exception_ptr mutator_failure;
   };

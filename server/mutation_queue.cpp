@@ -27,24 +27,20 @@ std::string timed_out_breadcrumb(const std::string& description, double timeout)
 
 }  // namespace
 
-void Engine::mutate_vault(const std::string& description, Mutator mutator, bool wait,
-                          double timeout) {
+MutationOutcome Engine::mutate_vault(const std::string& description, Mutator mutator, bool wait,
+                                     double timeout) {
   const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
-  if (!loop || loop->closed) {
-    _sync_fallback(description, mutator, "loop-missing");
-    return;
-  }
+  if (!loop || loop->closed) return _sync_fallback(description, mutator, "loop-missing");
   // The loop cannot process a request while its own thread waits for it: the change is applied
   // at once, and written before the reply of the message being answered.
   if (wait && loop->runs_on_this_thread()) {
     if (loop->HELD_CHANGES == nullptr) {
-      _sync_fallback(description, mutator, "enqueue-result-failed");
-      return;
+      return _sync_fallback(description, mutator, "enqueue-result-failed");
     }
     const AppliedChange change = apply_at_once(description, mutator, "enqueue-result-failed");
     loop->HELD_CHANGES->push_back(HeldChange{change.changed, description});
     if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
-    return;
+    return MutationOutcome::pending;
   }
 
   const auto ticket = wait ? std::make_shared<RequestTicket>() : nullptr;
@@ -61,18 +57,20 @@ void Engine::mutate_vault(const std::string& description, Mutator mutator, bool 
       }
     });
   } catch (const std::exception&) {
-    _sync_fallback(description, mutator, "enqueue-schedule-failed");
-    return;
+    return _sync_fallback(description, mutator, "enqueue-schedule-failed");
   }
-  if (!wait) return;
+  if (!wait) return MutationOutcome::pending;
 
   const std::chrono::duration<double> limit(timeout);
   // Whoever claims the request applies it, so a late hand-over never applies it a second time.
   if (!ticket->wait_queued(limit) && ticket->claim_for_caller()) {
-    _sync_fallback(description, mutator, "enqueue-result-failed");
-    return;
+    return _sync_fallback(description, mutator, "enqueue-result-failed");
   }
-  if (!ticket->wait_processed(limit)) _safe_log(timed_out_breadcrumb(description, timeout));
+  if (!ticket->wait_processed(limit)) {
+    _safe_log(timed_out_breadcrumb(description, timeout));
+    return MutationOutcome::pending;
+  }
+  return ticket->outcome();
 }
 
 void Engine::report_save_failure(const std::string& description, const std::string& context,
@@ -82,19 +80,25 @@ void Engine::report_save_failure(const std::string& description, const std::stri
   _notify("vault_save", Json{{"status", "failed"}, {"error", type}});
 }
 
-void Engine::_sync_fallback(const std::string& description, const Mutator& mutator,
-                            const std::string& tag) {
+MutationOutcome Engine::_sync_fallback(const std::string& description, const Mutator& mutator,
+                                       const std::string& tag) {
   const AppliedChange change = apply_at_once(description, mutator, tag);
+  MutationOutcome outcome = change.applied ? MutationOutcome::unchanged : MutationOutcome::dropped;
   if (change.changed) {
+    outcome = MutationOutcome::not_saved;
     std::optional<corvane::SealedVault> sealed = seal_live_vault(description, " (" + tag + ")");
     try {
-      if (sealed) config_.vault_io.write_sealed(std::move(*sealed));
+      if (sealed) {
+        config_.vault_io.write_sealed(std::move(*sealed));
+        outcome = MutationOutcome::saved;
+      }
     } catch (const std::exception& error) {
       report_save_failure(description, " (" + tag + ")", error);
     }
   }
   _notify("vault_changed");
   if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
+  return outcome;
 }
 
 Engine::AppliedChange Engine::apply_at_once(const std::string& description, const Mutator& mutator,
@@ -109,6 +113,7 @@ Engine::AppliedChange Engine::apply_at_once(const std::string& description, cons
     _safe_log("mutate_vault '" + description + "' dropped: vault_key missing (" + tag + ")");
     return change;
   }
+  change.applied = true;
   try {
     change.changed = change_document(mutator);
   } catch (...) {
@@ -117,20 +122,20 @@ Engine::AppliedChange Engine::apply_at_once(const std::string& description, cons
   return change;
 }
 
-bool Engine::apply_queued(const MutationRequest& request) {
+MutationOutcome Engine::apply_queued(const MutationRequest& request) {
   const std::unique_lock lock(VAULT_LOCK);
   if (!VAULT) {
     _safe_log("mutation '" + request.description + "' dropped: VAULT not loaded yet");
-    return false;
+    return MutationOutcome::dropped;
   }
   try {
-    return change_document(request.mutator);
+    return change_document(request.mutator) ? MutationOutcome::pending : MutationOutcome::unchanged;
   } catch (const std::exception& error) {
     _safe_log("mutation '" + request.description + "' failed: " + failure_type_name(error));
   } catch (...) {
     _safe_log("mutation '" + request.description + "' failed: Exception");
   }
-  return false;
+  return MutationOutcome::failed;
 }
 
 bool Engine::change_document(const Mutator& mutator) {
@@ -154,10 +159,12 @@ bool Engine::change_document(const Mutator& mutator) {
 
 std::optional<corvane::SealedVault> Engine::seal_live_vault(const std::string& description,
                                                             const std::string& context) {
-  const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
   std::exception_ptr failure;
   {
     const std::shared_lock seal_lock(SEAL_LOCK);
+    // Read under the lock: a restore replaces the key and the document together while it holds
+    // the lock exclusively, so a seal never pairs one with the other's partner.
+    const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
     if (!VAULT) return std::nullopt;
     if (secrets->vault_key) {
       try {
@@ -180,18 +187,22 @@ std::optional<corvane::SealedVault> Engine::seal_live_vault(const std::string& d
   return std::nullopt;
 }
 
-asio::awaitable<void> Engine::seal_and_write_off_loop(EngineLoop* loop, std::string description) {
+asio::awaitable<bool> Engine::seal_and_write_off_loop(EngineLoop* loop, std::string description) {
+  bool written = false;
   try {
-    co_await asio::co_spawn(loop->VAULT_WRITER, seal_and_write(description), asio::use_awaitable);
+    written = co_await asio::co_spawn(loop->VAULT_WRITER, seal_and_write(description),
+                                      asio::use_awaitable);
   } catch (const std::exception& error) {
     report_save_failure(description, "", error);
   }
+  co_return written;
 }
 
-asio::awaitable<void> Engine::seal_and_write(std::string description) {
+asio::awaitable<bool> Engine::seal_and_write(std::string description) {
   std::optional<corvane::SealedVault> sealed = seal_live_vault(description, "");
-  if (sealed) config_.vault_io.write_sealed(std::move(*sealed));
-  co_return;
+  if (!sealed) co_return false;
+  config_.vault_io.write_sealed(std::move(*sealed));
+  co_return true;
 }
 
 asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
@@ -204,8 +215,12 @@ asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
     // A change waits for the writer to finish sealing what came before it, so that the loop
     // never waits for the document.
     co_await loop->writer_caught_up();
-    if (apply_queued(*request)) co_await seal_and_write_off_loop(loop, request->description);
-    if (request->ticket) request->ticket->mark_processed();
+    MutationOutcome outcome = apply_queued(*request);
+    if (outcome == MutationOutcome::pending) {
+      const bool written = co_await seal_and_write_off_loop(loop, request->description);
+      outcome = written ? MutationOutcome::saved : MutationOutcome::not_saved;
+    }
+    if (request->ticket) request->ticket->mark_processed(outcome);
     _notify("vault_changed");
   }
   loop->worker_finished.set();

@@ -15,6 +15,19 @@ namespace server {
 
 class Mutator;
 
+// What became of a change by the time mutate_vault returned, so that a caller who waited can tell
+// the user the truth instead of assuming success.
+enum class MutationOutcome {
+  saved,      // applied and written to the vault file
+  unchanged,  // the mutator changed nothing, so there was nothing to write
+  not_saved,  // applied in memory only: the write failed or there is no vault key; the next
+              // saved change writes it
+  dropped,    // not applied: no vault is loaded (or, on the direct path, no vault key)
+  failed,     // the mutator raised; what it had changed stays in memory
+  pending,    // not finished when the call returned (not waited for, or the wait ran out):
+              // still queued and applied later
+};
+
 // A callable that changes the document and says whether it did. A Mutator is not one of them: it
 // is copied, never wrapped (which would lose its reach).
 template <class Change>
@@ -58,7 +71,12 @@ class RequestTicket {
   bool claim_for_caller() { return claim(Owner::caller); }
 
   void mark_queued() { signal(queued_); }
-  void mark_processed() { signal(processed_); }
+  void mark_processed(MutationOutcome outcome) {
+    outcome_.store(outcome);
+    signal(processed_);
+  }
+  // Meaningful once wait_processed has returned true.
+  MutationOutcome outcome() const { return outcome_.load(); }
   bool wait_queued(std::chrono::duration<double> timeout) { return wait(queued_, timeout); }
   bool wait_processed(std::chrono::duration<double> timeout) { return wait(processed_, timeout); }
 
@@ -82,6 +100,7 @@ class RequestTicket {
   }
 
   std::atomic<Owner> owner_{Owner::none};
+  std::atomic<MutationOutcome> outcome_{MutationOutcome::pending};
   std::mutex mutex_;
   std::condition_variable changed_;
   bool queued_ = false;

@@ -14,8 +14,8 @@
 #include "ui_qt/capture_mutators.hpp"
 #include "ui_qt/comfy_lineedit.hpp"
 #include "ui_qt/dialog_style.hpp"
-#include "ui_qt/entry_fields.hpp"
 #include "ui_qt/secret_text.hpp"
+#include "ui_qt/vault_change.hpp"
 #include "ui_qt/wipe_line_edit.hpp"
 
 namespace desktop {
@@ -83,16 +83,24 @@ void CaptureReviewDialog::dismiss() {
   close();
 }
 
-bool CaptureReviewDialog::overwrite_confirmed(std::string_view typed_password) {
+bool CaptureReviewDialog::overwrite_confirmed(std::string_view typed_password,
+                                              const QString& username) {
   if (typed_password.empty()) return true;
-  const std::string stored = engine_.read_vault([&](const corvane::Json* vault) {
+  const bool replaces = engine_.read_vault([&](const corvane::Json* vault) {
     const corvane::Json* entry =
-        vault != nullptr ? corvane::find_entry(*vault, domain_.toStdString()) : nullptr;
-    return entry != nullptr ? entry_text(*entry, "password") : std::string();
+        vault != nullptr
+            ? corvane::find_entry_to_update(*vault, domain_.toStdString(), username.toStdString())
+            : nullptr;
+    if (entry == nullptr) return false;
+    const auto stored = entry->find("password");
+    if (stored == entry->end() || !stored->is_string()) return false;
+    const std::string& saved = stored->get_ref<const std::string&>();
+    return !saved.empty() && saved != typed_password;
   });
-  if (stored.empty() || stored == typed_password) return true;
-  return QMessageBox::question(this, QStringLiteral("Confirm update"),
-                               QStringLiteral("Replace saved password for %1?").arg(domain_)) ==
+  if (!replaces) return true;
+  return QMessageBox::question(
+             this, QStringLiteral("Confirm update"),
+             QStringLiteral("Replace saved password for %1 on %2?").arg(username, domain_)) ==
          QMessageBox::Yes;
 }
 
@@ -100,21 +108,17 @@ void CaptureReviewDialog::on_save() {
   const QString username = username_->text().trimmed();
   QString typed = password_->text();
   corvane::SecureString password = take_secure_utf8(typed);
-  if (!overwrite_confirmed(std::string_view(password.data(), password.size()))) return;
-  bool completed = true;
-  try {
-    engine_.mutate_vault("ui-capture-review-save",
-                         review_save_mutator(domain_.toStdString(), username.toStdString(),
-                                             std::move(password),
-                                             normalised_login_url(login_url_, domain_)),
-                         /*wait=*/true);
-  } catch (const std::exception&) {
-    completed = false;
-  }
+  if (!overwrite_confirmed(std::string_view(password.data(), password.size()), username)) return;
+  const VaultChangeResult result = apply_vault_change(
+      engine_, "ui-capture-review-save",
+      review_save_mutator(domain_.toStdString(), username.toStdString(), std::move(password),
+                          normalised_login_url(login_url_, domain_)),
+      QStringLiteral("Failed to save this login."));
   wipe_line_edit(*password_);
-  if (!completed) {
-    QMessageBox::warning(this, QStringLiteral("Talvane"),
-                         QStringLiteral("Failed to save this login."));
+  if (result.failure) {
+    QMessageBox::warning(this, QStringLiteral("Talvane"), *result.failure);
+    // A change the engine keeps is not offered again; one it refused may be tried once more.
+    if (result.kept()) close();
     return;
   }
   auto_close_.stop();

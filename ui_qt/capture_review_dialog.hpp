@@ -40,7 +40,8 @@ class CaptureReviewDialog : public QDialog {
  private:
   void on_save();
   void dismiss();
-  bool overwrite_confirmed(std::string_view typed_password);
+  // Asks before the typed password replaces a different one saved for the same account.
+  bool overwrite_confirmed(std::string_view typed_password, const QString& username);
 
   QString domain_;
   QString login_url_;

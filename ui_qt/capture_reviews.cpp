@@ -5,6 +5,7 @@
 #include "ui_qt/capture_review_dialog.hpp"
 #include "ui_qt/secret_text.hpp"
 #include "ui_qt/toast_manager.hpp"
+#include "ui_qt/vault_change.hpp"
 
 namespace desktop {
 namespace {
@@ -122,13 +123,19 @@ void CaptureReviews::save_in_background(const QString& domain, const corvane::Js
   server::Engine& engine = context_.engine;
   // The job owns the only copy of the password, inside the mutator; both go when it is done.
   auto job = [&engine, mutator = std::move(mutator)]() mutable {
-    engine.mutate_vault("qt-auto-from-review-open", std::move(mutator), /*wait=*/true);
-    return QVariant();
+    const VaultChangeResult result =
+        apply_vault_change(engine, "qt-auto-from-review-open", std::move(mutator),
+                           QStringLiteral("Failed to save captured login."));
+    return QVariant::fromValue(result.failure.value_or(QString()));
   };
   context_.run_bg(
       std::move(job),
-      [this, domain, fp_key](const QVariant&) {
+      [this, domain, fp_key](const QVariant& failure) {
         release_fingerprint(fp_key);
+        if (const QString text = failure.toString(); !text.isEmpty()) {
+          context_.toasts.push(text, "error", 2500);
+          return;
+        }
         context_.toasts.push(QStringLiteral("Saved to vault: %1").arg(domain), "success", 1600);
         _capture_autosave_toast_suppress[domain] = context_.now();
         context_.reload_views();

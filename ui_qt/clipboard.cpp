@@ -18,6 +18,16 @@ QByteArray fingerprint(const QString& text) {
   return digest;
 }
 
+// A pending clearing: the timer, named so, holding the fingerprint of what it clears.
+const QString CLEARING_NAME = QStringLiteral("TalvaneClipboardClearing");
+constexpr char FINGERPRINT_PROPERTY[] = "copied_fingerprint";
+
+void clear_if_still_ours(QClipboard& clipboard, const QTimer& clearing) {
+  if (fingerprint(clipboard.text()) == clearing.property(FINGERPRINT_PROPERTY).toByteArray()) {
+    clipboard.clear();
+  }
+}
+
 }  // namespace
 
 QPointer<QTimer> copy_then_clear_later(const QString& text, int clear_after_ms) {
@@ -30,15 +40,25 @@ QPointer<QTimer> copy_then_clear_later(const QString& text, int clear_after_ms) 
   // Parented to the clipboard, which lives as long as the application, so that closing the
   // window that asked for the copy does not cancel the clearing.
   auto* timer = new QTimer(clipboard);
+  timer->setObjectName(CLEARING_NAME);
   timer->setSingleShot(true);
   // Only a fingerprint waits for the timer, so the copied secret is not kept in this process.
-  QObject::connect(timer, &QTimer::timeout, clipboard,
-                   [clipboard, timer, copied = fingerprint(text)] {
-                     if (fingerprint(clipboard->text()) == copied) clipboard->clear();
-                     timer->deleteLater();
-                   });
+  timer->setProperty(FINGERPRINT_PROPERTY, fingerprint(text));
+  QObject::connect(timer, &QTimer::timeout, clipboard, [clipboard, timer] {
+    clear_if_still_ours(*clipboard, *timer);
+    timer->deleteLater();
+  });
   timer->start(clear_after_ms);
   return timer;
+}
+
+void clear_copied_secrets_now() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (QTimer* clearing :
+       clipboard->findChildren<QTimer*>(CLEARING_NAME, Qt::FindDirectChildrenOnly)) {
+    clear_if_still_ours(*clipboard, *clearing);
+    delete clearing;
+  }
 }
 
 }  // namespace desktop

@@ -21,4 +21,9 @@ inline constexpr char PASSWORD_MANAGER_HINT_SECRET[] = "secret";
 // has run; callers have no need for it beyond watching it.
 QPointer<QTimer> copy_then_clear_later(const QString& text, int clear_after_ms);
 
+// Runs every pending clearing at once: what Talvane copied leaves the clipboard when the program
+// ends, where it is still there, instead of staying behind (or being kept by a clipboard
+// manager that takes over what a closing program owned).
+void clear_copied_secrets_now();
+
 }  // namespace desktop

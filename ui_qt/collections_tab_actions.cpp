@@ -16,12 +16,11 @@
 #include "ui_qt/comfy_lineedit.hpp"
 #include "ui_qt/site_opener.hpp"
 #include "ui_qt/toast_manager.hpp"
+#include "ui_qt/vault_change.hpp"
 #include "ui_qt/vault_tab.hpp"
 
 namespace desktop {
 namespace {
-
-constexpr bool WAIT = true;
 
 // A line of text from the user; none when cancelled.
 std::optional<QString> ask_text(QWidget* parent, const QString& title, const QString& label,
@@ -97,17 +96,12 @@ void CollectionsTab::delete_collection(const QString& collection_id, const QStri
     end_mode();
     return;
   }
-  try {
-    engine_.mutate_vault(
-        "qt-col-delete",
-        [id = collection_id.toStdString()](corvane::Json& vault) {
-          return server::_mut_delete_collection(vault, id);
-        },
-        WAIT);
-    toasts_.push(QStringLiteral("Collection deleted."), QStringLiteral("success"));
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to delete collection."), QStringLiteral("error"));
-  }
+  change_vault_and_tell(
+      engine_, toasts_, "qt-col-delete",
+      [id = collection_id.toStdString()](corvane::Json& vault) {
+        return server::_mut_delete_collection(vault, id);
+      },
+      QStringLiteral("Collection deleted."), QStringLiteral("Failed to delete collection."));
   _reload_collections();
   end_mode();
 }
@@ -120,17 +114,12 @@ void CollectionsTab::rename_collection(const QString& collection_id, const QStri
     end_mode();
     return;
   }
-  try {
-    engine_.mutate_vault(
-        "qt-col-rename",
-        [id = collection_id.toStdString(), to = new_name.toStdString()](corvane::Json& vault) {
-          return server::_mut_rename_collection(vault, id, to);
-        },
-        WAIT);
-    toasts_.push(QStringLiteral("Collection renamed."), QStringLiteral("success"));
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to rename collection."), QStringLiteral("error"));
-  }
+  change_vault_and_tell(
+      engine_, toasts_, "qt-col-rename",
+      [id = collection_id.toStdString(), to = new_name.toStdString()](corvane::Json& vault) {
+        return server::_mut_rename_collection(vault, id, to);
+      },
+      QStringLiteral("Collection renamed."), QStringLiteral("Failed to rename collection."));
   _reload_collections(collection_id);
   end_mode();
 }
@@ -144,18 +133,13 @@ void CollectionsTab::_col_new() {
     toasts_.push(QStringLiteral("Name cannot be empty."), QStringLiteral("warn"));
     return;
   }
-  try {
-    engine_.mutate_vault(
-        "qt-col-create",
-        [name = name.toStdString(), now = QDateTime::currentSecsSinceEpoch()](
-            corvane::Json& vault) { return server::_mut_create_collection(vault, name, now); },
-        WAIT);
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to create collection."), QStringLiteral("error"));
-    return;
+  if (change_vault_and_tell(
+          engine_, toasts_, "qt-col-create",
+          [name = name.toStdString(), now = QDateTime::currentSecsSinceEpoch()](
+              corvane::Json& vault) { return server::_mut_create_collection(vault, name, now); },
+          QStringLiteral("Collection created."), QStringLiteral("Failed to create collection."))) {
+    _reload_collections();
   }
-  toasts_.push(QStringLiteral("Collection created."), QStringLiteral("success"));
-  _reload_collections();
 }
 
 void CollectionsTab::_col_add_url_to_collection() {
@@ -169,19 +153,15 @@ void CollectionsTab::_col_add_url_to_collection() {
     toasts_.push(QStringLiteral("Select a collection and a site."), QStringLiteral("warn"));
     return;
   }
-  try {
-    engine_.mutate_vault(
-        "qt-col-add-url",
-        [dom = values.domain.toStdString(),
-         id = values.collection_id.toStdString()](corvane::Json& vault) {
-          return server::_mut_assign_domain_to_collection(vault, dom, id);
-        },
-        WAIT);
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to add to collection."), QStringLiteral("error"));
+  if (!change_vault_and_tell(
+          engine_, toasts_, "qt-col-add-url",
+          [dom = values.domain.toStdString(),
+           id = values.collection_id.toStdString()](corvane::Json& vault) {
+            return server::_mut_assign_domain_to_collection(vault, dom, id);
+          },
+          QStringLiteral("Added to collection."), QStringLiteral("Failed to add to collection."))) {
     return;
   }
-  toasts_.push(QStringLiteral("Added to collection."), QStringLiteral("success"));
   _reload_collections(values.collection_id, values.domain);
   vault_tab_._reload_vault();
 }
@@ -209,17 +189,15 @@ void CollectionsTab::_on_colsite_remove_clicked(const QModelIndex& idx) {
                  QStringLiteral("Remove \"%1\" from \"%2\"?").arg(dom, collection_name))) {
     return;
   }
-  try {
-    engine_.mutate_vault(
-        "qt-col-remove-domain",
-        [id = collection_id.toStdString(), site = dom.toStdString()](corvane::Json& vault) {
-          return server::_mut_remove_domain_from_collection(vault, id, site);
-        },
-        WAIT);
-  } catch (const std::exception&) {
-    return error(QStringLiteral("Failed to remove from collection."));
+  if (!change_vault_and_tell(
+          engine_, toasts_, "qt-col-remove-domain",
+          [id = collection_id.toStdString(), site = dom.toStdString()](corvane::Json& vault) {
+            return server::_mut_remove_domain_from_collection(vault, id, site);
+          },
+          QStringLiteral("Removed from collection."),
+          QStringLiteral("Failed to remove from collection."))) {
+    return;
   }
-  toasts_.push(QStringLiteral("Removed from collection."), QStringLiteral("success"));
   _reload_collections(collection_id);
   vault_tab_._reload_vault();
 }

@@ -1,11 +1,14 @@
 #include "ui_qt/desktop_main.hpp"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "ui_qt/api_version_check.hpp"
+#include "ui_qt/clipboard.hpp"
 #include "ui_qt/engine_host.hpp"
 #include "ui_qt/failure_reporting.hpp"
 #include "ui_qt/freed_memory.hpp"
@@ -13,24 +16,42 @@
 #include "ui_qt/notify_bridge.hpp"
 #include "ui_qt/onboarding_gate.hpp"
 #include "ui_qt/resources.hpp"
+#include "ui_qt/single_instance.hpp"
 #include "ui_qt/startup_messages.hpp"
 #include "ui_qt/talvane_application.hpp"
+#include "ui_qt/termination_signals.hpp"
 #include "ui_qt/theme.hpp"
 #include "ui_qt/ui_log.hpp"
 
 namespace desktop {
 namespace {
 
+// A later start asked for the window: the running copy comes forward, or its open dialog while
+// the window is not shown yet (first-run set-up).
+void bring_to_front(MainWindow& window) {
+  if (!window.isVisible()) {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      dialog->raise();
+      dialog->activateWindow();
+    }
+    return;
+  }
+  if (window.isMinimized()) window.showNormal();
+  window.raise();
+  window.activateWindow();
+}
+
 // Runs the window until the event loop ends; returns the exit status.
-int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
+int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window,
+               const TerminationSignals& termination) {
   const std::shared_ptr<const corvane::Secrets> secrets = host.engine().secrets();
   if (secrets->keychain_error && !secrets->keychain_error->empty()) {
-    QMessageBox::critical(&window, QStringLiteral("Talvane Keychain error"),
+    QMessageBox::critical(&window, keychain_error_title(),
                           keychain_error_text(QString::fromStdString(*secrets->keychain_error)));
     window.close();
     return 0;
   }
-  if (!_run_onboarding_if_needed(host, window)) {
+  if (!_run_onboarding_if_needed(host, window) || termination.requested()) {
     window.close();
     return 0;
   }
@@ -52,6 +73,10 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window) {
     ui_logger().error("WS start failed: " + describe_current_exception());
   }
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &MainWindow::_shutdown_engine);
+  if (termination.requested()) {
+    window.close();
+    return 0;
+  }
   window.show();
   return TalvaneApplication::exec();
 }
@@ -63,9 +88,17 @@ int run_desktop(int argc, char** argv, std::unique_ptr<EngineHost> host) {
     std::cerr << *mismatch << std::endl;
     return 1;
   }
-  host->prefetch_vault();
+  const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(host->data_folder());
+  if (instance->role() == SingleInstance::Role::first) host->prefetch_vault();
 
   TalvaneApplication app(argc, argv);
+  instance->connect_to_other_copies();
+  if (instance->role() == SingleInstance::Role::handed_over) {
+    std::cerr << "Talvane is already running for this user; its window was brought forward."
+              << std::endl;
+    return 0;
+  }
+  TerminationSignals termination;
   // Desktop shells match the window to the installed desktop entry by this name.
   TalvaneApplication::setDesktopFileName(QStringLiteral("org.talvane.Talvane"));
   if (const QIcon icon = _app_icon(); !icon.isNull()) TalvaneApplication::setWindowIcon(icon);
@@ -76,8 +109,19 @@ int run_desktop(int argc, char** argv, std::unique_ptr<EngineHost> host) {
   bool engine_thread_abandoned = false;
   {
     MainWindow window(*host, notify);
-    status = run_window(app, *host, window);
+    QObject::connect(instance.get(), &SingleInstance::activation_requested, &window,
+                     [&window] { bring_to_front(window); });
+    // Ends as closing the window does, also from inside a dialog's own event loop.
+    QObject::connect(&termination, &TerminationSignals::termination_requested, &window, [&window] {
+      window.close();
+      QCoreApplication::exit(0);
+    });
+    // A session that ends keeps what the window would store when closed.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.save_preferences(); });
+    status = run_window(app, *host, window, termination);
     window._shutdown_engine();
+    clear_copied_secrets_now();
     engine_thread_abandoned = window.engine_thread_alive();
   }
   if (engine_thread_abandoned) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui_qt/comfy_lineedit.hpp"
+#include "ui_qt/no_select_line_edit.hpp"
 #include "ui_qt/secret_text.hpp"
 #include "ui_qt/wipe_line_edit.hpp"
 
@@ -44,12 +45,12 @@ EditEntryDialog::EditEntryDialog(const QString& domain, const QString& display_n
   username_ = add_field(QStringLiteral("Username"), QStringLiteral("Username"));
   username_->setText(username);
 
-  current_password_ =
-      add_field(QStringLiteral("Current password"), QStringLiteral("Current password"));
-  current_password_->setText(current_password);
+  // Shown to compare against, never to be selected or copied: the reveal dialog's field.
+  current_password_ = new NoSelectLineEdit(current_password, this);
   wipe_qstring(current_password);
-  current_password_->setReadOnly(true);
-  current_password_->setContextMenuPolicy(Qt::NoContextMenu);
+  current_password_->setAccessibleName(QStringLiteral("Current password"));
+  _comfy_lineedit(*current_password_);
+  form->addRow(QStringLiteral("Current password"), current_password_);
 
   new_password_ = add_field(QStringLiteral("New password (optional)"),
                             QStringLiteral("New password (optional)"));

@@ -7,9 +7,9 @@ namespace desktop {
 EngineEventQueue::EngineEventQueue(QObject* context, Consumer consume)
     : context_(context), consume_(std::move(consume)) {}
 
-void EngineEventQueue::_enqueue_engine_event(const corvane::Json& evt) {
+void EngineEventQueue::_enqueue_engine_event(EngineEvent evt) {
   if (_evt_q.size() >= CAPACITY) _evt_q.pop_front();
-  _evt_q.push_back(evt);
+  _evt_q.push_back(std::move(evt));
   if (!_evt_drain_scheduled) schedule_drain();
 }
 
@@ -21,10 +21,10 @@ void EngineEventQueue::schedule_drain() {
 void EngineEventQueue::_drain_engine_events() {
   _evt_drain_scheduled = false;
   for (std::size_t handled = 0; handled < BATCH && !_evt_q.empty(); ++handled) {
-    const corvane::Json evt = std::move(_evt_q.front());
+    const EngineEvent evt = std::move(_evt_q.front());
     _evt_q.pop_front();
     try {
-      consume_(evt);
+      consume_(evt.json());
     } catch (...) {
       // One event's failure must not hold up the next.
     }

@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-#include "corvane/json_text.hpp"
+#include "ui_qt/engine_event.hpp"
 
 namespace desktop {
 
@@ -21,7 +21,7 @@ class EngineEventQueue {
   // Drain passes run as timers of `context`; `consume` is called once per event.
   EngineEventQueue(QObject* context, Consumer consume);
 
-  void _enqueue_engine_event(const corvane::Json& evt);
+  void _enqueue_engine_event(EngineEvent evt);
   void _drain_engine_events();
   std::size_t size() const { return _evt_q.size(); }
 
@@ -30,7 +30,7 @@ class EngineEventQueue {
 
   QObject* context_;
   Consumer consume_;
-  std::deque<corvane::Json> _evt_q;
+  std::deque<EngineEvent> _evt_q;
   bool _evt_drain_scheduled = false;
 };
 

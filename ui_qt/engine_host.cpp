@@ -89,34 +89,63 @@ void EngineHost::ensure_engine_started() {
   }
 }
 
-void EngineHost::store_new_install(corvane::ByteView vault_key) {
+void EngineHost::store_record_then(corvane::ByteView vault_key,
+                                   const std::function<void()>& install) {
+  corvane::CredentialRead previous = credential_store_->read(corvane::SERVICE, corvane::ACCOUNT);
+  if (previous.status == corvane::CredentialRead::Status::failed) {
+    // Without the previous record it could not be put back after a failure.
+    throw corvane::CredentialStoreError(corvane::SECRETS_READ_FAILED);
+  }
   corvane::save_new_install(*credential_store_, vault_key);
-  engine_->replace_secrets(corvane::load_or_init_secrets(*credential_store_));
+  try {
+    install();
+  } catch (...) {
+    try {
+      if (previous.status == corvane::CredentialRead::Status::found) {
+        credential_store_->write(corvane::SERVICE, corvane::ACCOUNT,
+                                 std::string_view(previous.secret.data(), previous.secret.size()));
+      } else {
+        credential_store_->remove(corvane::SERVICE, corvane::ACCOUNT);
+      }
+    } catch (...) {
+      // The store that just took a write refuses the next: the failure below says enough.
+    }
+    engine_->replace_secrets(corvane::load_or_init_secrets(*credential_store_));
+    throw;
+  }
 }
 
-std::optional<std::filesystem::path> EngineHost::start_new_account_vault() {
-  const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
-  if (!secrets->vault_key) throw std::logic_error("start_new_account_vault: no vault key stored");
-  const corvane::SecureBytes& key = *secrets->vault_key;
-  std::optional<std::filesystem::path> set_aside = vault_io_.set_aside_unopenable(key);
-  corvane::Json vault;
-  try {
-    vault = vault_io_.load_vault(key);
-    server::_ensure_vault_shape(vault);
-  } catch (const std::exception&) {
-    vault = corvane::new_empty_document(corvane::unix_seconds(*clock_));
-  }
-  try {
-    engine_->install_vault(std::move(vault));
-  } catch (const corvane::VaultSaveError&) {
-    // The vault is installed in memory; the engine's next change saves it.
-  }
+std::optional<std::filesystem::path> EngineHost::create_account(corvane::ByteView vault_key) {
+  std::optional<std::filesystem::path> set_aside = vault_io_.set_aside_unopenable(vault_key);
+  vault_io_.check_writable();
+  store_record_then(vault_key, [this] {
+    engine_->replace_secrets(corvane::load_or_init_secrets(*credential_store_));
+    const std::shared_ptr<const corvane::Secrets> secrets = engine_->secrets();
+    if (!secrets->vault_key) throw corvane::CredentialStoreError(corvane::SECRETS_READ_FAILED);
+    corvane::Json vault;
+    try {
+      vault = vault_io_.load_vault(*secrets->vault_key);
+      server::_ensure_vault_shape(vault);
+    } catch (const std::exception&) {
+      vault = corvane::new_empty_document(corvane::unix_seconds(*clock_));
+    }
+    try {
+      engine_->install_vault(std::move(vault));
+    } catch (const corvane::VaultSaveError&) {
+      // The vault is installed in memory; the engine's next change saves it.
+    }
+  });
   return set_aside;
 }
 
-void EngineHost::install_restored_vault(corvane::Json document) {
+void EngineHost::restore_account(corvane::ByteView vault_key, corvane::Json document) {
   server::_ensure_vault_shape(document);
-  engine_->install_vault(std::move(document), [this] { vault_io_.keep_copy_aside("replaced"); });
+  vault_io_.keep_copy_aside("replaced");
+  vault_io_.check_writable();
+  store_record_then(vault_key, [&] {
+    engine_->install_account(corvane::load_or_init_secrets(*credential_store_),
+                             std::move(document));
+  });
 }
 
 void EngineHost::factory_reset() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "corvane/clock.hpp"
@@ -31,6 +32,8 @@ class EngineHost {
   static std::unique_ptr<EngineHost> for_this_system(const std::filesystem::path& program_path);
 
   server::Engine& engine() { return *engine_; }
+  // The folder that holds the vault file; one running copy per folder.
+  std::filesystem::path data_folder() const { return vault_io_.files().vault_file.parent_path(); }
   // How this host starts programs (the browser); the engine's launcher uses the same.
   const corvane::ProcessStarter& process_starter() const { return process_starter_; }
 
@@ -45,27 +48,28 @@ class EngineHost {
   // leaves the engine without a vault document. Never starts the engine thread.
   void ensure_engine_started();
 
-  // Copies the vault file, still encrypted, to `destination`; false when there is none or the
-  // copy failed.
-  bool export_encrypted_copy(const std::filesystem::path& destination) {
-    return vault_io_.export_encrypted_copy(destination);
+  // Copies the vault file, still encrypted, to `destination`; raises VaultExportError, which
+  // says why not.
+  void export_encrypted_copy(const std::filesystem::path& destination) {
+    vault_io_.export_encrypted_copy(destination);
   }
 
-  // Setting up this device. Writes a fresh secrets record holding `vault_key` (new extension
-  // token and signing key, no approved extensions) and makes it the engine's. Raises what the
-  // credential store raises.
-  void store_new_install(corvane::ByteView vault_key);
+  // A new account on this device, before the engine thread starts. First what could leave the
+  // key and the vault out of step: a vault file or backup that the new key cannot open is moved
+  // aside (answered, to tell the user) and the vault's folder must be writable. Then a fresh
+  // secrets record holding `vault_key` (new extension token and signing key, no approved
+  // extensions) is stored and made the engine's, and the vault is loaded (a new empty one without
+  // a file, or on any load failure), brought into shape, installed and saved; a failed save is
+  // left to the engine's next change. Raises what the credential store and the checks raise;
+  // a failure after the record was stored puts the previous record back.
+  std::optional<std::filesystem::path> create_account(corvane::ByteView vault_key);
 
-  // A new account's vault, after store_new_install and before the engine thread starts: a vault
-  // file or backup that the new key cannot open is moved aside first (answered, to tell the
-  // user); then the vault is loaded (a new empty one without a file, or on any load failure),
-  // brought into shape, installed and saved. A failed save is left to the engine's next change.
-  std::optional<std::filesystem::path> start_new_account_vault();
-
-  // A restored vault, after store_new_install: keeps a copy of the vault file it replaces beside
-  // it, then installs `document` in shape and saves it. Raises on failure; when keeping the copy
-  // fails, nothing has changed.
-  void install_restored_vault(corvane::Json document);
+  // A restored vault and its key, also while the engine runs: keeps a copy of the vault file it
+  // replaces beside it and checks that the folder can be written, then stores a fresh secrets
+  // record for `vault_key` and installs the record and `document` (in shape) in one step,
+  // saving it. Raises on failure: before the record is stored nothing has changed; after, the
+  // previous record, secrets and vault are put back.
+  void restore_account(corvane::ByteView vault_key, corvane::Json document);
 
   // Deletes this device's secrets record (the vault file stays); never fails.
   void factory_reset();
@@ -74,6 +78,10 @@ class EngineHost {
   void eng_stop_ws_loop() noexcept;
 
  private:
+  // Stores a fresh record for `vault_key` and runs `install`; when `install` fails, the record
+  // that was there before is put back and the failure passes on.
+  void store_record_then(corvane::ByteView vault_key, const std::function<void()>& install);
+
   std::unique_ptr<corvane::CredentialStore> credential_store_;
   std::unique_ptr<corvane::Clock> clock_;
   corvane::ProcessStarter process_starter_;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <utility>
 
 #include "server/engine.hpp"
 #include "ui_qt/app_font.hpp"
@@ -118,7 +119,8 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
       collections->_set_col_action_mode({});
     }
   };
-  transfer_ = std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] { reload_views(); });
+  transfer_ =
+      std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] { show_loaded_vault(); });
   _install_capture_review_bridge();
   install_shortcuts();
 
@@ -150,11 +152,11 @@ void MainWindow::_install_capture_review_bridge() {
       .toasts = *_toasts,
       .window = *this,
       .confirm_enabled = [this] { return _capture_confirm_enabled(); },
-      .reload_views = [this] { reload_views(); },
-      .run_bg = [this](BgJob job, BackgroundRunner::OnOk on_ok,
-                       BackgroundRunner::OnErr on_err) {
-        _run_bg(std::move(job), std::move(on_ok), std::move(on_err));
-      },
+      .reload_views = [this] { schedule_view_reload(true, true); },
+      .run_bg =
+          [this](BgJob job, BackgroundRunner::OnOk on_ok, BackgroundRunner::OnErr on_err) {
+            _run_bg(std::move(job), std::move(on_ok), std::move(on_err));
+          },
       .now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
   });
   _capture_evt_handler = [this](const corvane::Json& evt) { capture_reviews_->handle(evt); };
@@ -209,6 +211,23 @@ void MainWindow::_apply_app_font(int size) {
 void MainWindow::reload_views() {
   vault_tab_->_reload_vault();
   reload_made_collections();
+}
+
+void MainWindow::schedule_view_reload(bool vault, bool collections) {
+  const bool scheduled = vault_reload_due_ || collections_reload_due_;
+  vault_reload_due_ = vault_reload_due_ || vault;
+  collections_reload_due_ = collections_reload_due_ || collections;
+  if (scheduled || !(vault_reload_due_ || collections_reload_due_)) return;
+  QTimer::singleShot(0, this, [this] {
+    const bool vault_due = std::exchange(vault_reload_due_, false);
+    const bool collections_due = std::exchange(collections_reload_due_, false);
+    try {
+      if (vault_due) vault_tab_->_reload_vault();
+      if (collections_due) reload_made_collections();
+    } catch (...) {
+      // The next change reloads again.
+    }
+  });
 }
 
 void MainWindow::reload_made_collections() {
@@ -298,7 +317,7 @@ void MainWindow::_run_bg(BgJob fn, BackgroundRunner::OnOk on_ok, BackgroundRunne
   background_._run_bg(std::move(fn), std::move(on_ok), std::move(on_err));
 }
 
-void MainWindow::_enqueue_engine_event(const corvane::Json& evt) {
+void MainWindow::_enqueue_engine_event(const EngineEvent& evt) {
   events_._enqueue_engine_event(evt);
 }
 
@@ -331,8 +350,7 @@ void MainWindow::_on_engine_event(const corvane::Json& evt) {
       _toasts->push(reaction.toast->text, reaction.toast->kind, reaction.toast->ms);
     }
     if (reaction.used_domain) vault_tab_->_touch_used(*reaction.used_domain);
-    if (reaction.reload_vault) vault_tab_->_reload_vault();
-    if (reaction.reload_collections) reload_made_collections();
+    schedule_view_reload(reaction.reload_vault, reaction.reload_collections);
   } catch (...) {
     // A view that fails to follow one event still follows the next.
   }
@@ -342,6 +360,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (CollectionsTab* collections = collections_page_->made()) {
     collections->detach_colsite_remove_x();
   }
+  save_preferences();
+  _shutdown_engine();
+  QMainWindow::closeEvent(event);
+}
+
+void MainWindow::save_preferences() {
   // Losing a piece of UI state must not keep the window open or the engine running.
   try {
     last_used_._save_last_used_now();
@@ -352,8 +376,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     _settings.sync();
   } catch (...) {
   }
-  _shutdown_engine();
-  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -41,7 +41,7 @@ class MainWindow : public QMainWindow {
   void _start_engine_ws_thread();
   void _shutdown_engine();
   void _run_bg(BgJob fn, BackgroundRunner::OnOk on_ok = {}, BackgroundRunner::OnErr on_err = {});
-  void _enqueue_engine_event(const corvane::Json& evt);
+  void _enqueue_engine_event(const EngineEvent& evt);
   void _drain_engine_events();
   void _on_engine_event(const corvane::Json& evt);
 
@@ -82,6 +82,9 @@ class MainWindow : public QMainWindow {
   CollectionsTab& collections_tab();
   SettingsTab& settings_tab();
   const SiteOpener& site_opener() const { return *site_opener_; }
+  // The last-used map and the window geometry, stored at once (closing does it too).
+  void save_preferences();
+
   // Whether the engine thread is still running (after an unsuccessful bounded join, too).
   bool engine_thread_alive() const;
 
@@ -100,6 +103,9 @@ class MainWindow : public QMainWindow {
   void apply_status_dot(const QString& colour, const QString& tooltip);
   void route_engine_event(const corvane::Json& evt);
   void reload_made_collections();
+  // Engine events come in bursts: however many ask for a reload within one turn of the event
+  // loop, each view is rebuilt once, on the next turn.
+  void schedule_view_reload(bool vault, bool collections);
 
   EngineHost& host_;
   QSettings _settings;
@@ -119,6 +125,8 @@ class MainWindow : public QMainWindow {
   int logo_dx_ = 0;
   int logo_dy_ = 0;
   bool logo_placement_pending_ = false;
+  bool vault_reload_due_ = false;
+  bool collections_reload_due_ = false;
   std::unique_ptr<NamedThread> _engine_ws_thread;
   bool _engine_shutdown_done = false;
   BackgroundRunner background_;

@@ -3,12 +3,12 @@
 namespace desktop {
 
 NotifyBridge::NotifyBridge() {
-  qRegisterMetaType<corvane::Json>();
+  qRegisterMetaType<EngineEvent>();
 }
 
 void NotifyBridge::hook(const corvane::Json& evt) noexcept {
   try {
-    emit event(evt);
+    emit event(EngineEvent(evt));
   } catch (...) {
     // The engine's step goes on whatever the window makes of its event.
   }

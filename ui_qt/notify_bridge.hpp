@@ -16,7 +16,7 @@ class NotifyBridge : public QObject {
   void hook(const corvane::Json& evt) noexcept;
 
  signals:
-  void event(const corvane::Json& evt);
+  void event(const desktop::EngineEvent& evt);
 };
 
 }  // namespace desktop

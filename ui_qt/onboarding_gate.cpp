@@ -46,8 +46,9 @@ bool create_account(EngineHost& host, MainWindow& window) {
     if (handout.exec() != QDialog::Accepted) return false;
   }
 
+  std::optional<std::filesystem::path> set_aside;
   try {
-    host.store_new_install(*key);
+    set_aside = host.create_account(*key);
   } catch (const std::exception& error) {
     QMessageBox::critical(nullptr, QStringLiteral("Talvane"),
                           QStringLiteral("Failed to save secrets: ") +
@@ -55,9 +56,7 @@ bool create_account(EngineHost& host, MainWindow& window) {
     return false;
   }
   key.reset();
-  if (const auto set_aside = host.start_new_account_vault()) {
-    tell_where_the_old_vault_went(*set_aside);
-  }
+  if (set_aside) tell_where_the_old_vault_went(*set_aside);
   return true;
 }
 

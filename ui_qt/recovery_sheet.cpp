@@ -25,7 +25,7 @@ const QString SHEET_STYLE = QStringLiteral(
 const QString HOWTO = QStringLiteral(
     "<div class=\"howto\"><b>How to add a device or restore from backup (using "
     "<code>vault.enc</code>):</b><ol>"
-    "<li>On your current device: Vault tab → <i>Export vault.enc</i>.</li>"
+    "<li>On your current device: Settings tab → <i>Export vault.enc</i>.</li>"
     "<li>Transfer <code>vault.enc</code> to the new device securely (USB/offline "
     "preferred).</li>"
     "<li>Install Talvane on the new device and complete setup.</li>"
@@ -79,8 +79,11 @@ void print_recovery_sheet_with_dialog(const QStringList& words, QWidget* parent)
   printer.setDocName(QStringLiteral("Talvane Recovery Seed"));
   QPrintDialog dialog(&printer, parent);
   dialog.setWindowTitle(QStringLiteral("Print recovery seed"));
+  // The phrase goes to paper only: a file would be a copy of it on this device.
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!printer.isValid()) {
+  if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat ||
+      !printer.outputFileName().isEmpty()) {
     QMessageBox::warning(parent, QStringLiteral("Talvane"),
                          QStringLiteral("No valid printer was selected."));
     return;

@@ -203,7 +203,7 @@ QWidget* SettingsTab::build_transfer_group() {
   layout->addWidget(export_button);
   layout->addWidget(wrapped_hint(QStringLiteral(
       "Restore / add device:\n"
-      "• On the new device, install Talvane and choose \"Already have a vault? Import\" on "
+      "• On the new device, install Talvane and choose \"Import existing vault.enc\" on "
       "first launch.\n"
       "• Or use the button below any time.")));
   QPushButton* import_button = button(QStringLiteral("Import vault.enc (replace on this device)"), box);

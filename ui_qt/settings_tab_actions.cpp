@@ -11,6 +11,7 @@
 #include "ui_qt/settings_tab.hpp"
 #include "ui_qt/toast_manager.hpp"
 #include "ui_qt/toggle_switch.hpp"
+#include "ui_qt/vault_change.hpp"
 
 namespace desktop {
 namespace {
@@ -41,30 +42,24 @@ void SettingsTab::_copy_pairing_blob() {
 }
 
 void SettingsTab::on_capture_confirm_toggled(bool enabled) {
-  bool written = true;
-  try {
-    host_.engine().mutate_vault(
-        "settings-capture-confirm",
-        [enabled](corvane::Json& vault) {
-          const bool changed = server::_mut_set_capture_confirm(vault, enabled);
-          vault["settings"]["capture_confirm"] = enabled;
-          vault["settings"]["require_capture_confirm"] = enabled;
-          return changed;
-        },
-        /*wait=*/true);
-  } catch (const std::exception&) {
-    written = false;
-  }
+  const VaultChangeResult result = apply_vault_change(
+      host_.engine(), "settings-capture-confirm",
+      [enabled](corvane::Json& vault) {
+        const bool changed = server::_mut_set_capture_confirm(vault, enabled);
+        vault["settings"]["capture_confirm"] = enabled;
+        vault["settings"]["require_capture_confirm"] = enabled;
+        return changed;
+      },
+      QStringLiteral("Saved locally. Engine not reachable; will apply after engine is "
+                     "available."));
   store_flag(settings_, "capture_confirm", enabled);
   if (actions_.clear_capture_dedupe) actions_.clear_capture_dedupe();
-  if (written) {
+  if (!result.failure) {
     toasts_.push(enabled ? QStringLiteral("Capture confirmation: ON")
                          : QStringLiteral("Capture confirmation: OFF"),
                  QStringLiteral("success"));
   } else {
-    toasts_.push(QStringLiteral("Saved locally. Engine not reachable; will apply after engine is "
-                                "available."),
-                 QStringLiteral("warn"));
+    toasts_.push(*result.failure, result.kept() ? QStringLiteral("error") : QStringLiteral("warn"));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "corvane/secrets_record.hpp"
+
 namespace desktop {
 namespace {
 
@@ -17,14 +19,23 @@ constexpr const char* CREDENTIAL_STORE_LIBRARY =
 
 }  // namespace
 
+QString keychain_error_title() {
+#if defined(__APPLE__)
+  return QStringLiteral("Talvane Keychain error");
+#else
+  return QStringLiteral("Talvane %1 error").arg(corvane::CREDENTIAL_STORE_NAME);
+#endif
+}
+
 QString keychain_error_text(const QString& error) {
+  const QString store = QString::fromUtf8(corvane::CREDENTIAL_STORE_NAME);
   return QStringList{
-      "Talvane couldn't access the macOS Keychain.",
+      QStringLiteral("Talvane couldn't access the %1.").arg(store),
       "",
       "Captured logins cannot be saved until this is fixed.",
       "",
       "Fix:",
-      "  1) Allow Keychain access prompts if shown",
+      QStringLiteral("  1) Allow %1 access prompts if shown").arg(store),
       QStringLiteral("  2) Ensure the '%1' dependency is included in your build")
           .arg(CREDENTIAL_STORE_LIBRARY),
       "  3) If this persists, reinstall Talvane and try again",

@@ -4,7 +4,11 @@
 
 namespace desktop {
 
-// The body of the "Talvane Keychain error" box, with at most the first 200 characters of the
+// The title of the box shown when the credential store cannot be read: "Talvane Keychain error"
+// where the store is the Keychain, else named after this system's store.
+QString keychain_error_title();
+
+// The body of that box, with at most the first 200 characters of the
 // store's error text.
 QString keychain_error_text(const QString& error);
 

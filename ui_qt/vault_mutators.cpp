@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "corvane/domain.hpp"
+#include "corvane/unicode_text.hpp"
 #include "corvane/vault_document.hpp"
 #include "ui_qt/entry_fields.hpp"
 
@@ -25,40 +26,54 @@ std::string plain(const SharedSecret& secret) {
 
 }  // namespace
 
-server::Mutator edit_entry_mutator(std::string domain, std::string display_name,
-                                   std::string username, corvane::SecureString new_password) {
-  return [domain = std::move(domain), display_name = std::move(display_name),
-          username = std::move(username), password = share(std::move(new_password))](Json& vault) {
+server::Mutator save_login_mutator(LoginToSave login, bool fills_blank_display_name) {
+  return [login = std::make_shared<const LoginToSave>(std::move(login)),
+          fills_blank_display_name](Json& vault) {
+    const std::string password(login->password.begin(), login->password.end());
+    bool changed = false;
+    // A login page alone (no user name, no password) names no account: the site's first entry
+    // takes it.
+    const bool page_only = login->username.empty() && password.empty();
+    Json* entry = page_only ? corvane::find_entry(vault, login->domain)
+                            : corvane::find_entry_to_update(vault, login->domain, login->username);
+    if (entry == nullptr) {
+      corvane::upsert_entry(vault, login->domain, login->username, password, login->domain);
+      entry = corvane::find_entry_to_update(vault, login->domain, login->username);
+      changed = true;
+    } else {
+      if (!login->username.empty()) {
+        changed = set_if_differs(*entry, "username", login->username) || changed;
+      }
+      if (!password.empty()) changed = set_if_differs(*entry, "password", password) || changed;
+    }
+    if (entry == nullptr) return changed;
+    if (!login->login_url.empty()) {
+      changed = set_if_differs(*entry, "login_url", login->login_url) || changed;
+    }
+    if (fills_blank_display_name && corvane::trim(entry_text(*entry, "display_name")).empty()) {
+      (*entry)["display_name"] = login->domain;
+      changed = true;
+    }
+    return changed;
+  };
+}
+
+server::Mutator edit_entry_mutator(std::string domain, std::string account_username,
+                                   std::string display_name, std::string username,
+                                   corvane::SecureString new_password) {
+  return [domain = std::move(domain), account_username = std::move(account_username),
+          display_name = std::move(display_name), username = std::move(username),
+          password = share(std::move(new_password))](Json& vault) {
     const std::string display = display_name.empty() ? domain : display_name;
-    Json* entry = corvane::find_entry(vault, domain);
+    Json* entry = corvane::find_account(vault, domain, account_username);
     if (entry == nullptr) {
       corvane::upsert_entry(vault, domain, username, plain(password), display);
       return true;
     }
     bool changed = set_if_differs(*entry, "display_name", display);
     if (!username.empty()) changed = set_if_differs(*entry, "username", username) || changed;
-    if (!password->empty()) changed = set_if_differs(*entry, "password", plain(password)) || changed;
-    return changed;
-  };
-}
-
-server::Mutator add_site_mutator(std::string domain, std::string username,
-                                 corvane::SecureString password, std::string login_url) {
-  return [domain = std::move(domain), username = std::move(username),
-          password = share(std::move(password)), login_url = std::move(login_url)](Json& vault) {
-    bool changed = false;
-    Json* entry = corvane::find_entry(vault, domain);
-    if (entry == nullptr) {
-      corvane::upsert_entry(vault, domain, username, plain(password), domain);
-      entry = corvane::find_entry(vault, domain);
-      changed = true;
-    } else {
-      if (!username.empty()) changed = set_if_differs(*entry, "username", username) || changed;
-      if (!password->empty()) changed = set_if_differs(*entry, "password", plain(password)) || changed;
-    }
-    if (entry != nullptr && !login_url.empty()) {
-      changed = set_if_differs(*entry, "login_url", login_url) || changed;
-    }
+    if (!password->empty())
+      changed = set_if_differs(*entry, "password", plain(password)) || changed;
     return changed;
   };
 }

@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "corvane/domain.hpp"
-#include "corvane/vault_document.hpp"
 #include "server/engine.hpp"
 #include "ui_qt/thread_result.hpp"
 
@@ -94,17 +93,44 @@ std::vector<VaultRow> snapshot_vault_rows(const server::Engine& engine) {
   }
 }
 
-std::optional<corvane::Json> _entry_for_domain(const server::Engine& engine,
-                                               const QString& domain) {
+std::optional<corvane::Json> entry_for_row(const server::Engine& engine, const VaultRow& row) {
   try {
     return engine.read_vault([&](const corvane::Json* vault) -> std::optional<corvane::Json> {
       if (vault == nullptr) return std::nullopt;
-      const corvane::Json* entry = corvane::find_entry(*vault, domain.toStdString());
-      if (entry == nullptr) return std::nullopt;
-      return *entry;
+      const auto entries = vault->find("entries");
+      if (entries == vault->end() || !entries->is_array()) return std::nullopt;
+      for (const corvane::Json& entry : *entries) {
+        try {
+          if (row_of(entry) == row) return entry;
+        } catch (const std::exception&) {
+          // An entry that makes no row is not this row's.
+        }
+      }
+      return std::nullopt;
     });
   } catch (const std::exception&) {
     return std::nullopt;
+  }
+}
+
+std::size_t logins_of_site(const server::Engine& engine, const QString& domain) {
+  const std::string site = domain.toStdString();
+  try {
+    return engine.read_vault([&](const corvane::Json* vault) -> std::size_t {
+      if (vault == nullptr) return 0;
+      const auto entries = vault->find("entries");
+      if (entries == vault->end() || !entries->is_array()) return 0;
+      return static_cast<std::size_t>(
+          std::count_if(entries->begin(), entries->end(), [&](const corvane::Json& entry) {
+            try {
+              return entry.is_object() && corvane::etld1(text_of(entry, "domain")) == site;
+            } catch (const std::exception&) {
+              return false;
+            }
+          }));
+    });
+  } catch (const std::exception&) {
+    return 0;
   }
 }
 

@@ -26,9 +26,11 @@ std::vector<VaultRow> snapshot_vault_rows(const corvane::Json& vault);
 // The rows of the engine's vault, read under its lock; none before a vault is loaded.
 std::vector<VaultRow> snapshot_vault_rows(const server::Engine& engine);
 
-// A copy of the entry that find_entry gives for `domain` in the engine's vault; none when there
-// is none or no vault is loaded.
-std::optional<corvane::Json> _entry_for_domain(const server::Engine& engine,
-                                               const QString& domain);
+// A copy of the entry that `row` was made from (the first entry giving that row), so that each
+// row reveals and edits its own account; none when there is none or no vault is loaded.
+std::optional<corvane::Json> entry_for_row(const server::Engine& engine, const VaultRow& row);
+
+// How many entries the removal of the site `domain` (a registrable domain) drops.
+std::size_t logins_of_site(const server::Engine& engine, const QString& domain);
 
 }  // namespace desktop

@@ -132,17 +132,36 @@ QWidget* VaultTab::build_rail() {
 void VaultTab::_reload_vault() {
   // The sorting proxy puts the new rows in order as they go in: sorting them again at once would
   // double the cost of a reload.
+  const std::optional<VaultRow> selected = selected_row();
   model_->reload(snapshot_vault_rows(engine_));
   const int column = settings_.value("vault_sort_col", VaultModel::COL_MAIN).toInt();
   const int order = settings_.value("vault_sort_order", 0).toInt();
   view_->sortByColumn(column, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
-  _clear_vault_sel_soon();
+  if (selected) select_row(*selected);
+}
+
+std::optional<VaultRow> VaultTab::selected_row() const {
+  const QModelIndexList selected = view_->selectionModel()->selectedRows(VaultModel::COL_MAIN);
+  if (selected.isEmpty()) return std::nullopt;
+  return VaultRow{selected.first().data(VaultModel::ROLE_DOMAIN).toString(),
+                  selected.first().data(VaultModel::ROLE_USERNAME).toString()};
 }
 
 std::optional<QString> VaultTab::_selected_domain() const {
-  const QModelIndexList selected = view_->selectionModel()->selectedRows(VaultModel::COL_MAIN);
-  if (selected.isEmpty()) return std::nullopt;
-  return selected.first().data(VaultModel::ROLE_DOMAIN).toString();
+  if (auto row = selected_row()) return std::move(row->domain);
+  return std::nullopt;
+}
+
+void VaultTab::select_row(const VaultRow& row) {
+  const QModelIndexList found =
+      proxy_->match(proxy_->index(0, VaultModel::COL_MAIN), VaultModel::ROLE_DOMAIN, row.domain, -1,
+                    Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  for (const QModelIndex& index : found) {
+    if (index.data(VaultModel::ROLE_USERNAME).toString() == row.username) {
+      view_->setCurrentIndex(index);
+      return;
+    }
+  }
 }
 
 void VaultTab::_on_sort_changed(int index) {
@@ -195,19 +214,8 @@ void VaultTab::_clear_modes() {
   if (clear_collections_mode) clear_collections_mode();
 }
 
-void VaultTab::_clear_vault_sel() {
-  try {
-    view_->selectionModel()->clearSelection();
-    view_->clearSelection();
-    view_->setCurrentIndex(QModelIndex());
-    view_->clearFocus();
-  } catch (...) {
-    // Selection is cosmetic.
-  }
-}
-
-void VaultTab::_clear_vault_sel_soon() {
-  QTimer::singleShot(0, this, &VaultTab::_clear_vault_sel);
+void VaultTab::keep_list_focus() {
+  view_->setFocus(Qt::OtherFocusReason);
 }
 
 bool VaultTab::eventFilter(QObject* watched, QEvent* event) {
@@ -218,15 +226,17 @@ bool VaultTab::eventFilter(QObject* watched, QEvent* event) {
       _login_selected();
       return true;
     case Qt::Key_R:
-      if (const auto dom = selected_or_warn()) {
+      if (const auto row = selected_or_warn()) {
         hint_->setText(QStringLiteral("Reveal mode: click Reveal again to proceed."));
-        _do_reveal(*dom);
+        _do_reveal(*row);
+        hint_->setText(hint_for(action_mode_));  // the key's action is over
       }
       return true;
     case Qt::Key_E:
-      if (const auto dom = selected_or_warn()) {
+      if (const auto row = selected_or_warn()) {
         hint_->setText(QStringLiteral("Edit mode: click Edit again to proceed."));
-        _do_edit(*dom);
+        _do_edit(*row);
+        hint_->setText(hint_for(action_mode_));
       }
       return true;
     case Qt::Key_Delete:

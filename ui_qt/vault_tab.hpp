@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "ui_qt/vault_rows.hpp"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -39,20 +41,22 @@ class VaultTab : public QWidget {
   std::function<void()> reload_collections;
   std::function<void()> clear_collections_mode;
 
+  // Refills the list from the engine's vault; the selected row stays selected while it exists.
   void _reload_vault();
   std::optional<QString> _selected_domain() const;
+  std::optional<VaultRow> selected_row() const;
   void _touch_used(const QString& dom);
   void _save_last_used_now();
   void _set_action_mode(const QString& kind);
   void _clear_modes();
   void _on_vault_row_clicked(const QModelIndex& index);
-  void _do_reveal(const QString& dom);
-  void _do_edit(const QString& dom);
+  void _do_reveal(const VaultRow& row);
+  void _do_edit(const VaultRow& row);
   void _add_site();
   void _login_selected();
   void _remove_selected();
-  void _clear_vault_sel();
-  void _clear_vault_sel_soon();
+  // After a click or a dialog the list keeps the keyboard, so that arrows, Enter, R and E go on.
+  void keep_list_focus();
 
   const QString& action_mode() const { return action_mode_; }
   QTreeView& view() { return *view_; }
@@ -77,7 +81,8 @@ class VaultTab : public QWidget {
   void schedule_last_used_save();
   void remove_site(const QString& dom);
   bool start_login(const QString& dom);
-  std::optional<QString> selected_or_warn();
+  std::optional<VaultRow> selected_or_warn();
+  void select_row(const VaultRow& row);
 
   server::Engine& engine_;
   ToastManager& toasts_;

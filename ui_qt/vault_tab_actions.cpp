@@ -1,6 +1,5 @@
 // What a click or a key on a Vault row does: log in, reveal, edit, remove; and adding a site.
 #include <QMessageBox>
-#include <QTimer>
 
 #include "corvane/domain.hpp"
 #include "server/engine.hpp"
@@ -10,6 +9,7 @@
 #include "ui_qt/reveal_credentials_dialog.hpp"
 #include "ui_qt/secret_text.hpp"
 #include "ui_qt/toast_manager.hpp"
+#include "ui_qt/vault_change.hpp"
 #include "ui_qt/vault_model.hpp"
 #include "ui_qt/vault_mutators.hpp"
 #include "ui_qt/vault_rows.hpp"
@@ -17,8 +17,6 @@
 
 namespace desktop {
 namespace {
-
-constexpr bool WAIT = true;
 
 QString member(const corvane::Json& entry, const char* key) {
   const auto value = entry.find(key);
@@ -29,6 +27,17 @@ QString member(const corvane::Json& entry, const char* key) {
 
 void entry_not_found(QWidget* parent) {
   QMessageBox::critical(parent, QStringLiteral("Talvane"), QStringLiteral("Entry not found."));
+}
+
+VaultRow row_at(const QModelIndex& index) {
+  return VaultRow{index.data(VaultModel::ROLE_DOMAIN).toString(),
+                  index.data(VaultModel::ROLE_USERNAME).toString()};
+}
+
+QString removal_question(const QString& dom, std::size_t logins) {
+  const QString question = QStringLiteral("Remove all saved data for %1?").arg(dom);
+  if (logins == 1) return question + QStringLiteral("\n\nThis removes 1 saved login.");
+  return question + QStringLiteral("\n\nThis removes %1 saved logins.").arg(logins);
 }
 
 }  // namespace
@@ -46,86 +55,80 @@ bool VaultTab::start_login(const QString& dom) {
 
 void VaultTab::_on_vault_row_clicked(const QModelIndex& index) {
   if (!index.isValid()) return;
-  const QString dom = index.data(VaultModel::ROLE_DOMAIN).toString();
-  if (dom.isEmpty()) return;
+  const VaultRow row = row_at(index);
+  if (row.domain.isEmpty()) return;
   const QString mode = action_mode_;
   if (mode.isEmpty()) {
-    toasts_.push(QStringLiteral("Opening %1…").arg(dom), QStringLiteral("info"));
-    if (start_login(dom)) _clear_vault_sel_soon();
+    toasts_.push(QStringLiteral("Opening %1…").arg(row.domain), QStringLiteral("info"));
+    start_login(row.domain);
+    keep_list_focus();
     return;
   }
   _set_action_mode({});  // one click performs one action
   if (mode == QStringLiteral("reveal")) {
-    _do_reveal(dom);
+    _do_reveal(row);
   } else if (mode == QStringLiteral("edit")) {
-    _do_edit(dom);
+    _do_edit(row);
   } else {
-    remove_site(dom);
+    remove_site(row.domain);
   }
 }
 
-void VaultTab::_do_reveal(const QString& dom) {
-  const std::optional<corvane::Json> entry = _entry_for_domain(engine_, dom);
+void VaultTab::_do_reveal(const VaultRow& row) {
+  const std::optional<corvane::Json> entry = entry_for_row(engine_, row);
   if (!entry) {
     entry_not_found(this);
-    _clear_vault_sel_soon();
+    keep_list_focus();
     return;
   }
   QString password = member(*entry, "password");
   {
-    RevealCredentialsDialog dialog(dom, member(*entry, "username"), password, toasts_, window());
+    RevealCredentialsDialog dialog(row.domain, member(*entry, "username"), password, toasts_,
+                                   window());
     dialog.exec();
   }
   wipe_qstring(password);
-  _clear_vault_sel_soon();
+  keep_list_focus();
 }
 
-void VaultTab::_do_edit(const QString& dom) {
-  const std::optional<corvane::Json> entry = _entry_for_domain(engine_, dom);
+void VaultTab::_do_edit(const VaultRow& row) {
+  const std::optional<corvane::Json> entry = entry_for_row(engine_, row);
   if (!entry) {
     entry_not_found(this);
-    _clear_vault_sel_soon();
+    keep_list_focus();
     return;
   }
   const QString display = member(*entry, "display_name").trimmed();
-  EditEntryDialog dialog(dom, display.isEmpty() ? dom : display, member(*entry, "username"),
-                         member(*entry, "password"), window());
-  if (dialog.exec() != QDialog::Accepted) {
-    _clear_vault_sel_soon();
-    return;
+  QString current_password = member(*entry, "password");
+  EditEntryDialog dialog(row.domain, display.isEmpty() ? row.domain : display,
+                         member(*entry, "username"), current_password, window());
+  wipe_qstring(current_password);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (accepted) {
+    EditEntryDialog::Values values = dialog.new_values();
+    if (change_vault_and_tell(
+            engine_, toasts_, "qt-edit-entry",
+            edit_entry_mutator(row.domain.toStdString(), row.username.toStdString(),
+                               values.display_name.toStdString(), values.username.toStdString(),
+                               std::move(values.new_password)),
+            QStringLiteral("Saved."), QStringLiteral("Failed to save."))) {
+      _reload_vault();
+    }
   }
-  EditEntryDialog::Values values = dialog.new_values();
-  try {
-    engine_.mutate_vault("qt-edit-entry",
-                         edit_entry_mutator(dom.toStdString(), values.display_name.toStdString(),
-                                            values.username.toStdString(),
-                                            std::move(values.new_password)),
-                         WAIT);
-    toasts_.push(QStringLiteral("Saved."), QStringLiteral("success"));
-    _reload_vault();
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to save."), QStringLiteral("error"));
-  }
-  _clear_vault_sel_soon();
+  keep_list_focus();
 }
 
 void VaultTab::remove_site(const QString& dom) {
   const auto answer = QMessageBox::question(this, QStringLiteral("Remove site"),
-                                            QStringLiteral("Remove all saved data for %1?").arg(dom));
-  if (answer != QMessageBox::Yes) {
-    _clear_vault_sel_soon();
-    return;
+                                            removal_question(dom, logins_of_site(engine_, dom)));
+  if (answer == QMessageBox::Yes &&
+      change_vault_and_tell(
+          engine_, toasts_, "qt-delete-domain", remove_domain_mutator(dom.toStdString()),
+          QStringLiteral("Removed %1.").arg(dom), QStringLiteral("Failed to remove site."))) {
+    _reload_vault();
+    if (reload_collections) reload_collections();
   }
-  try {
-    engine_.mutate_vault("qt-delete-domain", remove_domain_mutator(dom.toStdString()), WAIT);
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to remove site."), QStringLiteral("error"));
-    return;
-  }
-  toasts_.push(QStringLiteral("Removed %1.").arg(dom), QStringLiteral("success"));
-  _reload_vault();
-  if (reload_collections) reload_collections();
-  _clear_vault_sel_soon();
+  keep_list_focus();
 }
 
 void VaultTab::_add_site() {
@@ -150,31 +153,28 @@ void VaultTab::_add_site() {
   } catch (const std::exception&) {
     // The trimmed text stands.
   }
-  try {
-    engine_.mutate_vault("qt-add-site",
-                         add_site_mutator(dom, values.username.toStdString(),
-                                          std::move(values.password), login_url),
-                         WAIT);
-    toasts_.push(QStringLiteral("Saved for %1.").arg(QString::fromStdString(dom)),
-                 QStringLiteral("success"));
+  if (change_vault_and_tell(engine_, toasts_, "qt-add-site",
+                            save_login_mutator({dom, values.username.toStdString(),
+                                                std::move(values.password), std::move(login_url)},
+                                               /*fills_blank_display_name=*/false),
+                            QStringLiteral("Saved for %1.").arg(QString::fromStdString(dom)),
+                            QStringLiteral("Failed to save site."))) {
     _reload_vault();
-  } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to save site."), QStringLiteral("error"));
   }
 }
 
-std::optional<QString> VaultTab::selected_or_warn() {
-  std::optional<QString> dom = _selected_domain();
-  if (!dom) toasts_.push(QStringLiteral("Select a site first."), QStringLiteral("warn"));
-  return dom;
+std::optional<VaultRow> VaultTab::selected_or_warn() {
+  std::optional<VaultRow> row = selected_row();
+  if (!row) toasts_.push(QStringLiteral("Select a site first."), QStringLiteral("warn"));
+  return row;
 }
 
 void VaultTab::_login_selected() {
-  if (const auto dom = selected_or_warn()) start_login(*dom);
+  if (const auto row = selected_or_warn()) start_login(row->domain);
 }
 
 void VaultTab::_remove_selected() {
-  if (const auto dom = selected_or_warn()) remove_site(*dom);
+  if (const auto row = selected_or_warn()) remove_site(row->domain);
 }
 
 }  // namespace desktop

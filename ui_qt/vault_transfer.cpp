@@ -5,9 +5,11 @@
 #include <openssl/crypto.h>
 
 #include "corvane/file_ops.hpp"
+#include "corvane/secrets_record.hpp"
 #include "corvane/seed.hpp"
 #include "corvane/vault_format.hpp"
 #include "ui_qt/engine_host.hpp"
+#include "ui_qt/off_gui_thread.hpp"
 #include "ui_qt/seed_dialog.hpp"
 #include "ui_qt/toast_manager.hpp"
 
@@ -17,6 +19,9 @@ namespace {
 const QString VAULT_FILTERS = QStringLiteral("Encrypted vault (*.enc);;All files (*.*)");
 const QString VAULT_FILTER = QStringLiteral("Encrypted vault (*.enc)");
 constexpr int IMPORTED_TOAST_MS = 2200;
+// An exported vault of hundreds of thousands of logins is a few dozen MiB; anything far larger is
+// not one, and is not read into memory.
+constexpr std::size_t MAX_IMPORT_BYTES = std::size_t{256} << 20;
 
 // The bytes of a vault file are ciphertext, but a restore wipes them like every other input.
 struct WipedOnExit {
@@ -46,16 +51,14 @@ void VaultTransfer::_export_encrypted() {
                                    VAULT_FILTERS, &selected_filter);
   if (chosen.isEmpty()) return;
   const QString path = with_enc_suffix(chosen);
-  QString reason;
   try {
-    if (host_.export_encrypted_copy(to_path(path))) {
-      toasts_.push(QStringLiteral("Exported encrypted vault."), QStringLiteral("success"));
-      return;
-    }
+    host_.export_encrypted_copy(to_path(path));
   } catch (const std::exception& error) {
-    reason = QString::fromUtf8(error.what());
+    toasts_.push(QStringLiteral("Export failed: ") + QString::fromUtf8(error.what()),
+                 QStringLiteral("error"));
+    return;
   }
-  toasts_.push(QStringLiteral("Export failed: ") + reason, QStringLiteral("error"));
+  toasts_.push(QStringLiteral("Exported encrypted vault."), QStringLiteral("success"));
 }
 
 bool VaultTransfer::_import_encrypted() {
@@ -72,7 +75,8 @@ bool VaultTransfer::_import_encrypted() {
   corvane::Bytes image;
   const WipedOnExit wipe_image{image};
   try {
-    image = corvane::read_file(to_path(path));
+    image = run_off_gui_thread(
+        [file = to_path(path)] { return corvane::read_chosen_file(file, MAX_IMPORT_BYTES); });
   } catch (const std::exception& error) {
     QMessageBox::critical(&window_, QStringLiteral("Talvane"),
                           QStringLiteral("Couldn't read file:\n") + QString::fromUtf8(error.what()));
@@ -104,8 +108,11 @@ bool VaultTransfer::_import_encrypted() {
 
   corvane::Json document;
   try {
-    document = corvane::_unwrap_any(image, key);
-    if (!document.is_object()) throw std::invalid_argument("not a vault document");
+    document = run_off_gui_thread([&image, &key] {
+      corvane::Json opened = corvane::_unwrap_any(image, key);
+      if (!opened.is_object()) throw std::invalid_argument("not a vault document");
+      return opened;
+    });
   } catch (const std::exception&) {
     QMessageBox::critical(&window_, QStringLiteral("Talvane"),
                           QStringLiteral("Backup password does not unlock this file."));
@@ -114,19 +121,16 @@ bool VaultTransfer::_import_encrypted() {
   OPENSSL_cleanse(image.data(), image.size());
 
   try {
-    host_.store_new_install(key);
+    host_.restore_account(key, std::move(document));
   } catch (const std::exception& error) {
+    // Nothing was changed, or what was changed has been put back.
+    const bool secrets_failed =
+        dynamic_cast<const corvane::SecretsWriteError*>(&error) != nullptr ||
+        dynamic_cast<const corvane::CredentialStoreError*>(&error) != nullptr;
     QMessageBox::critical(&window_, QStringLiteral("Talvane"),
-                          QStringLiteral("Failed saving local secrets:\n") +
-                              QString::fromUtf8(error.what()));
-    return false;
-  }
-
-  try {
-    host_.install_restored_vault(std::move(document));
-  } catch (const std::exception& error) {
-    QMessageBox::critical(&window_, QStringLiteral("Talvane"),
-                          QStringLiteral("Import completed but failed to finalize:\n") +
+                          (secrets_failed ? QStringLiteral("Failed saving local secrets:\n")
+                                          : QStringLiteral("Import completed but failed to "
+                                                           "finalize:\n")) +
                               QString::fromUtf8(error.what()));
     return false;
   }

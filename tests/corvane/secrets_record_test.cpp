@@ -122,7 +122,7 @@ TEST(SecretsRecord, FailingStore) {
   save_new_install(store, KEY);
   store.fail_reads = true;
   const Secrets secrets = load_or_init_secrets(store);
-  EXPECT_EQ(secrets.keychain_error, "macOS Keychain access failed (read).");
+  EXPECT_EQ(secrets.keychain_error, SECRETS_READ_FAILED);
   EXPECT_FALSE(secrets.vault_key);
   EXPECT_FALSE(secrets.msg_hmac_key);
 
@@ -131,7 +131,7 @@ TEST(SecretsRecord, FailingStore) {
     save_new_install(store, KEY);
     FAIL();
   } catch (const SecretsWriteError& error) {
-    EXPECT_STREQ(error.what(), "macOS Keychain access failed (write).");
+    EXPECT_STREQ(error.what(), SECRETS_WRITE_FAILED);
   }
   EXPECT_THROW(save_secrets(store, KEY, std::nullopt, "", MessageKeyInput{}), SecretsWriteError);
   factory_reset(store);  // ignored

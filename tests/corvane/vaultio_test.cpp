@@ -295,29 +295,44 @@ TEST_F(VaultIOTest, DirectoryThatCannotBeCreated) {
 }
 
 TEST_F(VaultIOTest, ExportCopiesTheEncryptedFile) {
-  EXPECT_FALSE(io_.export_encrypted_copy(temp_ / "out" / "copy.enc"));
+  try {
+    io_.export_encrypted_copy(temp_ / "out" / "copy.enc");
+    FAIL();
+  } catch (const VaultExportError& error) {
+    EXPECT_STREQ(error.what(), "there is no vault file to export yet");
+  }
   Json document = document_with_entry("alice");
   io_.save_vault(document, KEY);
 
   const fs::path destination = temp_ / "new" / "nested" / "copy.enc";
-  ASSERT_TRUE(io_.export_encrypted_copy(destination));
+  io_.export_encrypted_copy(destination);
   EXPECT_EQ(read_file(destination), read_file(vault_file()));
   EXPECT_EQ(fs::status(destination).permissions(), fs::status(vault_file()).permissions());
   EXPECT_EQ(fs::last_write_time(destination), fs::last_write_time(vault_file()));
 
   {
     const ScopedWorkingDir cwd(temp_.path());
-    ASSERT_TRUE(io_.export_encrypted_copy("bare.enc"));
+    io_.export_encrypted_copy("bare.enc");
   }
   EXPECT_EQ(read_file(temp_ / "bare.enc"), read_file(vault_file()));
+}
+
+TEST_F(VaultIOTest, WritabilityIsCheckedInTheVaultsFolder) {
+  io_.check_writable();
+  EXPECT_TRUE(fs::is_directory(data_));
+  EXPECT_TRUE(fs::is_empty(data_));  // the check leaves nothing behind
+  write_image(temp_ / "file", Bytes{1});
+  VaultIO blocked(VaultFiles::in(temp_ / "file" / "data"), clock_, no_legacy_sources());
+  EXPECT_THROW(blocked.check_writable(), VaultSaveError);
 }
 
 TEST_F(VaultIOTest, ExportOntoTheVaultFileItselfIsRefused) {
   Json document = document_with_entry("alice");
   io_.save_vault(document, KEY);
   const Bytes before = read_file(vault_file());
-  EXPECT_FALSE(io_.export_encrypted_copy(vault_file()));
-  EXPECT_FALSE(io_.export_encrypted_copy(data_));  // a directory: the copy would land on itself
+  EXPECT_THROW(io_.export_encrypted_copy(vault_file()), VaultExportError);
+  // A directory: the copy would land on itself.
+  EXPECT_THROW(io_.export_encrypted_copy(data_), VaultExportError);
   EXPECT_EQ(read_file(vault_file()), before);
 }
 

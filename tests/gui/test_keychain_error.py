@@ -11,9 +11,9 @@ class KeychainError(unittest.TestCase):
     def test_box_then_exit_zero(self):
         app = DesktopApp()
         try:
-            alert = app.node(by("alert", "Talvane Keychain error"))
+            alert = app.node(by("alert", "Talvane Secret Service error"))
             lines = find(alert, by("label")).name.split("\n")
-            self.assertEqual(lines[0], "Talvane couldn't access the macOS Keychain.")
+            self.assertEqual(lines[0], "Talvane couldn't access the Secret Service.")
             self.assertEqual(lines[6],
                              "  2) Ensure the 'libsecret' dependency is included in your build")
             self.assertTrue(lines[-1].startswith("Details (non-sensitive): "))

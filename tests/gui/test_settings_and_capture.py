@@ -215,7 +215,7 @@ class SettingsAndCapture(unittest.IsolatedAsyncioTestCase):
             with self.subTest(choice):
                 await ui(self.answer, review, "Save")
                 question = await ui(self.app.node, shown("alert", "Confirm update"))
-                self.assertIn("Replace saved password for shop.org?",
+                self.assertIn("Replace saved password for carl on shop.org?",
                               [label.name for label in find_all(question, by("label"))])
                 await ui(self.answer, question, choice)
                 await ui(wait_for, lambda: gone(question))

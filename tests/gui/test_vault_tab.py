@@ -141,10 +141,10 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
         self.type_into(username, new)
         self.finish(dialog, "Save")
 
-    def remove_site(self, row, site):
+    def remove_site(self, row, site, logins):
         self.on_row("Remove site", row)
         question = self.app.node(shown("alert", "Remove site"))
-        self.assertIn(f"Remove all saved data for {site}?",
+        self.assertIn(f"Remove all saved data for {site}?\n\nThis removes {logins} saved logins.",
                       [label.name for label in find_all(question, by("label"))])
         self.finish(question, "Yes")
 
@@ -180,12 +180,13 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
         self.assertEqual(self.saved_logins(), summary(LOGINS))
 
     def test_show_my_password_reveals_the_login_of_the_row(self):
-        self.on_row("Show My Password", "example.com, ann")
+        # Two rows of one site are two accounts: the second row shows its own.
+        self.on_row("Show My Password", "example.com, bob")
         dialog = self.app.node(shown("dialog", "Credentials"))
         self.assertIsNotNone(find(dialog, by("label", "example.com")))
         self.assertEqual({name: find(dialog, field(name)).queryText().getText(0, -1)
                           for name in ("Username", "Password")},
-                         {"Username": "ann", "Password": "first-secret"})
+                         {"Username": "bob", "Password": "second-secret"})
         self.finish(dialog, "Close")
         # One click performed one action: the mode is disarmed again.
         wait_for(lambda: find(self.frame, shown("push button", "Cancel")) is None)
@@ -193,16 +194,20 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
     def test_add_edit_and_remove_are_saved_to_the_vault_file(self):
         newsite = {"domain": "newsite.com", "username": "nina", "password": "new-secret",
                    "login_url": "https://newsite.com"}
-        edited = dict(LOGINS[0], username="anne")
+        second = {"domain": "other.org", "username": "cora", "password": "cora-secret",
+                  "login_url": "https://other.org"}
+        renamed = dict(LOGINS[1], username="bobby")
         steps = [
             ("add a site without a login page", lambda: self.add_site(
                 "newsite.com", "nina", "new-secret"), LOGINS + [newsite]),
-            ("change a username, keeping the password",
-             lambda: self.change_username("example.com, ann", "ann", "anne"),
-             [edited] + LOGINS[1:] + [newsite]),
+            ("add a second account to a site, keeping the first", lambda: self.add_site(
+                "other.org", "cora", "cora-secret"), LOGINS + [newsite, second]),
+            ("change the username of the second row's account, keeping its password",
+             lambda: self.change_username("example.com, bob", "bob", "bobby"),
+             [LOGINS[0], renamed] + LOGINS[2:] + [newsite, second]),
             ("remove a site with all its logins",
-             lambda: self.remove_site("example.com, bob", "example.com"),
-             [LOGINS[3], newsite]),
+             lambda: self.remove_site("example.com, ann", "example.com", 3),
+             [LOGINS[3], newsite, second]),
         ]
         # Each step starts from what the one before left.
         for step, act, logins in steps:

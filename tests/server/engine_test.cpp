@@ -68,7 +68,7 @@ TEST(EngineLoad, StoreFailureIsCarriedInTheSecrets) {
   test_support::TempDir temp;
   corvane::VaultIO io(corvane::VaultFiles::in(temp.path()), clock, {});
   Engine engine(EngineConfig{failing, clock, io});
-  EXPECT_EQ(engine.secrets()->keychain_error, "macOS Keychain access failed (read).");
+  EXPECT_EQ(engine.secrets()->keychain_error, corvane::SECRETS_READ_FAILED);
 }
 
 TEST(MutateVault, BeforeStartAppliesAndSavesOnTheCallersThread) {
@@ -120,7 +120,7 @@ TEST(MutateVault, FailedSaveIsReportedAndTheChangeStaysInMemory) {
                              {}});
   engine.set_notify_hook([&](const Json& e) { harness.recorder.on_event(e); });
   engine.replace_vault(corvane::new_empty_document(1));
-  engine.mutate_vault("change", append("a"));
+  EXPECT_EQ(engine.mutate_vault("change", append("a")), MutationOutcome::not_saved);
   const auto events = harness.recorder.events();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0],
@@ -182,6 +182,41 @@ TEST(EngineRun, WaitingRequestIsAppliedOnTheLoopAndSaved) {
   EXPECT_NE(applied_on, std::this_thread::get_id());
   EXPECT_EQ(harness.vault_io.load_vault(*harness.engine->secrets()->vault_key, true)["queued"],
             true);
+}
+
+TEST(EngineRun, AWaitingCallerLearnsWhatBecameOfItsChange) {
+  const auto throws = [](Json&) -> bool { throw std::runtime_error("x"); };
+  const auto keeps = [](Json&) { return false; };
+  struct Case {
+    const char* name;
+    bool vault_loaded;
+    bool vault_key;
+    Mutator mutator;
+    MutationOutcome direct;  // before the loop runs
+    MutationOutcome queued;  // through the running loop
+  };
+  for (const Case& c : {
+           Case{"written", true, true, append("a"), MutationOutcome::saved, MutationOutcome::saved},
+           Case{"nothing to write", true, true, keeps, MutationOutcome::unchanged,
+                MutationOutcome::unchanged},
+           Case{"no vault", false, true, append("a"), MutationOutcome::dropped,
+                MutationOutcome::dropped},
+           // The loop keeps the change in memory for the next save; the direct path refuses it.
+           Case{"no vault key", true, false, append("a"), MutationOutcome::dropped,
+                MutationOutcome::not_saved},
+       }) {
+    EngineHarness harness;
+    if (c.vault_loaded) harness.load_empty_vault();
+    if (!c.vault_key) harness.engine->replace_secrets(corvane::Secrets{});
+    EXPECT_EQ(harness.engine->mutate_vault(c.name, c.mutator, true), c.direct) << c.name;
+    EngineThread running(*harness.engine);
+    EXPECT_EQ(harness.engine->mutate_vault(c.name, c.mutator, true), c.queued) << c.name;
+  }
+  EngineHarness harness;
+  harness.load_empty_vault();
+  EngineThread running(*harness.engine);
+  EXPECT_EQ(harness.engine->mutate_vault("boom", throws, true), MutationOutcome::failed);
+  EXPECT_EQ(harness.engine->mutate_vault("unwaited", append("b")), MutationOutcome::pending);
 }
 
 TEST(EngineRun, RequestsFromThreeThreadsAreAppliedOneAtATimeInArrivalOrder) {
@@ -315,7 +350,8 @@ TEST(EngineRun, WaitingCallerBehindASlowChangeGivesUpAndTheChangeLandsLater) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     gate.open();
   });
-  harness.engine->mutate_vault("behind", append("behind"), true, 0.5);
+  EXPECT_EQ(harness.engine->mutate_vault("behind", append("behind"), true, 0.5),
+            MutationOutcome::pending);
   opener.join();
   EXPECT_EQ(harness.recorder.log_lines_containing("mutate_vault 'behind' timed out after 0.50s"),
             1u);

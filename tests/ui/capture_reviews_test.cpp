@@ -20,6 +20,8 @@ namespace {
 using corvane::Json;
 using desktop::CaptureReviewDialog;
 using desktop::CaptureReviews;
+using test_support::answer_box;
+using test_support::BoxSeen;
 using test_support::click;
 using test_support::ModalAnswers;
 using test_support::process_events_until;
@@ -31,7 +33,7 @@ class CaptureReviewsTest : public testing::Test {
   CaptureReviewsTest() {
     Json vault = corvane::new_empty_document(1);
     corvane::upsert_entry(vault, "example.com", "ann", "saved-secret");
-    harness.host->install_restored_vault(vault);
+    harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, vault);
   }
 
   QStringList toasts() {
@@ -146,18 +148,13 @@ TEST_F(CaptureReviewsTest, OneReviewDialogPerSiteAtATime) {
 
 TEST_F(CaptureReviewsTest, SaveWritesTheLoginAndSuppressesTheEngineEcho) {
   reviews.handle(event("review-open"));
-  CaptureReviewDialog* dialog = dialogs().first();
-  dialog->username_field().setText("");  // the user cleared it
-  {
-    ModalAnswers answers({click("Yes")});  // replacing the saved password is asked first
-    click("Save").act(*dialog);
-  }
+  click("Save").act(*dialogs().first());  // bob is a second account: nothing to replace
   const Json vault = on_disk();
-  const Json* entry = corvane::find_entry(vault, "example.com");
+  const Json* entry = corvane::find_account(vault, "example.com", "bob");
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ((*entry)["username"], "");
   EXPECT_EQ((*entry)["password"], "new-secret");
   EXPECT_EQ((*entry)["login_url"], "https://example.com/signin");
+  EXPECT_EQ((*corvane::find_account(vault, "example.com", "ann"))["password"], "saved-secret");
   EXPECT_TRUE(toasts().contains("Saved for example.com."));
   EXPECT_EQ(reloads, 1);
 
@@ -178,10 +175,13 @@ TEST_F(CaptureReviewsTest, AnsweringNoToTheOverwriteKeepsTheDialogAndWritesNothi
   const Json before = on_disk();
   reviews.handle(event("review-open"));
   CaptureReviewDialog* dialog = dialogs().first();
+  dialog->username_field().setText("ann");  // ann's saved password would be replaced
+  BoxSeen asked;
   {
-    ModalAnswers answers({click("No")});
+    ModalAnswers answers({answer_box(asked, "No")});
     click("Save").act(*dialog);
   }
+  EXPECT_EQ(asked.text, "Replace saved password for ann on example.com?");
   EXPECT_EQ(on_disk(), before);
   EXPECT_TRUE(dialog->isVisible());
 }
@@ -220,20 +220,17 @@ TEST_F(CaptureReviewsTest, WithConfirmationOffTheReviewIsSavedInTheBackground) {
   EXPECT_EQ(reloads, 1);
 }
 
-// The dialog writes the username as edited; the background save never clears one.
-TEST(CaptureMutators, OnlyTheReviewClearsAUsername) {
+// Only the background save, which the user never saw, names an entry without a display name.
+TEST(CaptureMutators, OnlyTheBackgroundSaveFillsABlankDisplayName) {
   Json vault = corvane::new_empty_document(1);
   corvane::upsert_entry(vault, "example.com", "ann", "pw");
   vault["entries"][0]["display_name"] = " ";
   Json for_review = vault;
-  EXPECT_FALSE(desktop::auto_save_mutator("example.com", "", {}, "")(vault) &&
-               vault["entries"][0]["username"] != "ann");
-  EXPECT_EQ(vault["entries"][0]["username"], "ann");
+  EXPECT_TRUE(desktop::auto_save_mutator("example.com", "ann", {}, "")(vault));
   EXPECT_EQ(vault["entries"][0]["display_name"], "example.com");
-  EXPECT_TRUE(desktop::review_save_mutator("example.com", "", {}, "")(for_review));
-  EXPECT_EQ(for_review["entries"][0]["username"], "");
-  EXPECT_EQ(for_review["entries"][0]["password"], "pw");
+  EXPECT_FALSE(desktop::review_save_mutator("example.com", "ann", {}, "")(for_review));
   EXPECT_EQ(for_review["entries"][0]["display_name"], " ");
+  EXPECT_EQ(for_review["entries"][0]["password"], "pw");
 }
 
 }  // namespace

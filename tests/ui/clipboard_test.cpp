@@ -51,6 +51,19 @@ TEST_F(ClipboardTest, ClearsByItselfOnceTheDelayHasPassed) {
   EXPECT_TRUE(after == nullptr || !after->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
 }
 
+TEST_F(ClipboardTest, WhatIsStillOursLeavesWhenTheProgramEnds) {
+  copy_then_clear_later(QStringLiteral("hunter2"), 60000);
+  desktop::clear_copied_secrets_now();
+  EXPECT_TRUE(clipboard().text().isEmpty());
+  EXPECT_TRUE(test_support::pending_clearings().isEmpty());
+
+  copy_then_clear_later(QStringLiteral("hunter2"), 60000);
+  clipboard().setText(QStringLiteral("lunch at noon"));  // the user's own copy stays
+  desktop::clear_copied_secrets_now();
+  EXPECT_EQ(clipboard().text(), "lunch at noon");
+  EXPECT_TRUE(test_support::pending_clearings().isEmpty());
+}
+
 // What happens on the clipboard while the clearings wait, and what it holds after each clearing
 // has run, in the order they were scheduled.
 struct ClearCase {

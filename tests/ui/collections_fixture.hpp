@@ -52,7 +52,7 @@ class CollectionsWindow : public testing::Test {
  public:
   CollectionsWindow() {
     clear_ui_settings();
-    harness.host->install_restored_vault(sample_vault());
+    harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, sample_vault());
     window = std::make_unique<desktop::MainWindow>(*harness.host, harness.notify);
     window->tabs().setCurrentIndex(1);  // Collections
     window->show();
@@ -79,7 +79,7 @@ class CollectionsWindow : public testing::Test {
 
   // Replaces the engine's vault and shows it.
   void install(const corvane::Json& vault) {
-    harness.host->install_restored_vault(vault);
+    harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, vault);
     tab()._reload_collections();
   }
 

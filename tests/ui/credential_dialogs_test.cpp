@@ -16,6 +16,7 @@
 #include "support/case_name.hpp"
 #include "ui_qt/add_site_dialog.hpp"
 #include "ui_qt/edit_entry_dialog.hpp"
+#include "ui_qt/no_select_line_edit.hpp"
 #include "ui_qt/reveal_credentials_dialog.hpp"
 #include "ui_qt/toast_manager.hpp"
 
@@ -59,6 +60,8 @@ TEST(EditEntryDialog, ShowsTheLoginWithTheCurrentPasswordReadOnly) {
   EXPECT_TRUE(dialog->current_password_field().isReadOnly());
   EXPECT_EQ(dialog->current_password_field().echoMode(), QLineEdit::Normal);
   EXPECT_EQ(dialog->current_password_field().contextMenuPolicy(), Qt::NoContextMenu);
+  // Neither selected nor copied by hand: the reveal dialog's guarded field.
+  EXPECT_NE(qobject_cast<desktop::NoSelectLineEdit*>(&dialog->current_password_field()), nullptr);
   EXPECT_EQ(dialog->new_password_field().placeholderText(), "New password");
   EXPECT_EQ(dialog->repeat_password_field().placeholderText(), "Repeat new password");
   EXPECT_EQ(dialog->new_password_field().echoMode(), QLineEdit::Normal);

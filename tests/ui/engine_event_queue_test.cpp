@@ -10,6 +10,7 @@
 namespace {
 
 using corvane::Json;
+using desktop::EngineEvent;
 using desktop::EngineEventQueue;
 
 // One turn of the event loop: runs the drain pass that is due, not the one it schedules.
@@ -23,7 +24,8 @@ TEST(EngineEventQueue, SixHundredEventsKeepTheLastFiveHundredHandledTwentyFivePe
   std::vector<int> handled;
   EngineEventQueue queue(&context,
                          [&](const Json& evt) { handled.push_back(evt["n"].get<int>()); });
-  for (int n = 0; n < 600; ++n) queue._enqueue_engine_event({{"evt", "peek"}, {"n", n}});
+  for (int n = 0; n < 600; ++n)
+    queue._enqueue_engine_event(EngineEvent(Json{{"evt", "peek"}, {"n", n}}));
   EXPECT_EQ(queue.size(), 500u);
   EXPECT_TRUE(handled.empty());
 
@@ -46,7 +48,7 @@ TEST(EngineEventQueue, AFailingEventDoesNotStopTheNext) {
     if (evt["n"] == 1) throw std::runtime_error("handler failed");
     handled.push_back(evt["n"].get<int>());
   });
-  for (int n = 0; n < 3; ++n) queue._enqueue_engine_event({{"n", n}});
+  for (int n = 0; n < 3; ++n) queue._enqueue_engine_event(EngineEvent(Json{{"n", n}}));
   queue._drain_engine_events();
   EXPECT_EQ(handled, (std::vector<int>{0, 2}));
 }
@@ -55,8 +57,8 @@ TEST(EngineEventQueue, EnqueueSchedulesOneDrainOnTheEventLoop) {
   QObject context;
   int handled = 0;
   EngineEventQueue queue(&context, [&](const Json&) { ++handled; });
-  queue._enqueue_engine_event({{"n", 1}});
-  queue._enqueue_engine_event({{"n", 2}});
+  queue._enqueue_engine_event(EngineEvent(Json{{"n", 1}}));
+  queue._enqueue_engine_event(EngineEvent(Json{{"n", 2}}));
   EXPECT_EQ(handled, 0);
   one_turn();
   EXPECT_EQ(handled, 2);
@@ -68,7 +70,7 @@ TEST(EngineEventQueue, HoldsACopyThatLaterChangesDoNotReach) {
   std::vector<Json> handled;
   EngineEventQueue queue(&context, [&](const Json& evt) { handled.push_back(evt); });
   Json evt{{"evt", "ws"}, {"status", "connected"}};
-  queue._enqueue_engine_event(evt);
+  queue._enqueue_engine_event(EngineEvent(evt));
   evt["status"] = "closed";
   queue._drain_engine_events();
   ASSERT_EQ(handled.size(), 1u);

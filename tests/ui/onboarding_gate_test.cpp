@@ -167,7 +167,7 @@ TEST_F(OnboardingGateTest, SecretsThatCannotBeStoredEndTheStart) {
     EXPECT_FALSE(desktop::_run_onboarding_if_needed(*harness.host, window));
   }
   EXPECT_EQ(told.title, "Talvane");
-  EXPECT_EQ(told.text, "Failed to save secrets: macOS Keychain access failed (write).");
+  EXPECT_EQ(told.text, "Failed to save secrets: Secret Service access failed (write).");
   EXPECT_FALSE(fs::exists(data() / "vault.enc"));
 }
 

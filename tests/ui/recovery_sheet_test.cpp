@@ -51,7 +51,7 @@ TEST(RecoverySheet, PrintsTheHeadingThreeRowsOfFourWordsAndTheFourSteps) {
   const QString rest = without_blanks(lines.mid(4).join(' '));
   const QStringList steps = {
       "How to add a device or restore from backup (using vault.enc):",
-      "1. On your current device: Vault tab → Export vault.enc.",
+      "1. On your current device: Settings tab → Export vault.enc.",
       "2. Transfer vault.enc to the new device securely (USB/offline preferred).",
       "3. Install Talvane on the new device and complete setup.",
       "4. Restore using the exported vault.enc (you’ll also need these seed words).",

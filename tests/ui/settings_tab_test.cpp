@@ -30,7 +30,8 @@ class SettingsTabTest : public testing::Test {
  protected:
   SettingsTabTest() {
     test_support::clear_ui_settings();
-    harness.host->install_restored_vault(corvane::new_empty_document(1));
+    harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY,
+                                  corvane::new_empty_document(1));
     window = std::make_unique<MainWindow>(*harness.host, harness.notify);
   }
 

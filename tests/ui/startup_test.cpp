@@ -42,7 +42,9 @@ TEST(StartupMessages, KeychainDetailsAreCutTo200Characters) {
   const QString text = desktop::keychain_error_text(QString(300, 'e'));
   const QStringList lines = text.split('\n');
   ASSERT_EQ(lines.size(), 10);
-  EXPECT_EQ(lines[0], "Talvane couldn't access the macOS Keychain.");
+  EXPECT_EQ(lines[0], "Talvane couldn't access the Secret Service.");
+  EXPECT_EQ(lines[5], "  1) Allow Secret Service access prompts if shown");
+  EXPECT_EQ(desktop::keychain_error_title(), "Talvane Secret Service error");
   EXPECT_EQ(lines[6], "  2) Ensure the 'libsecret' dependency is included in your build");
   EXPECT_EQ(lines[9], "Details (non-sensitive): " + QString(200, 'e'));
 }

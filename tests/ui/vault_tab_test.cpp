@@ -46,7 +46,7 @@ class VaultTabTest : public testing::Test {
     corvane::upsert_entry(vault, "other.org", "carol", "third-secret");
     vault["entries"][0]["collections"] = Json::array({"c1"});
     vault["collections"] = Json::array({Json{{"id", "c1"}, {"name", "Work"}}});
-    harness.host->install_restored_vault(vault);
+    harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, vault);
     window = std::make_unique<MainWindow>(*harness.host, harness.notify);
     tab().reload_collections = [this] { ++collection_reloads; };
     tab()._reload_vault();
@@ -135,7 +135,7 @@ TEST_F(VaultTabTest, APlainClickLogsInAndAnArmedClickActsOnce) {
   EXPECT_GT(window->last_used().last_used("other.org"), 0.0);
 }
 
-TEST_F(VaultTabTest, RevealShowsTheFirstEntryOfTheSite) {
+TEST_F(VaultTabTest, RevealShowsTheClickedRowsOwnAccount) {
   tab().reveal_button().click();
   QString shown_user;
   QString shown_password;
@@ -147,8 +147,8 @@ TEST_F(VaultTabTest, RevealShowsTheFirstEntryOfTheSite) {
     })});
     tab()._on_vault_row_clicked(row_of("example.com", "bob"));
   }
-  EXPECT_EQ(shown_user, "ann");
-  EXPECT_EQ(shown_password, "first-secret");
+  EXPECT_EQ(shown_user, "bob");
+  EXPECT_EQ(shown_password, "second-secret");
 }
 
 TEST_F(VaultTabTest, EditSavesNameAndUserAndKeepsThePasswordWhenLeftEmpty) {
@@ -158,7 +158,7 @@ TEST_F(VaultTabTest, EditSavesNameAndUserAndKeepsThePasswordWhenLeftEmpty) {
       d.username_field().setText(" annie ");
       click("Save").act(d);
     })});
-    tab()._do_edit("example.com");
+    tab()._do_edit({"example.com", "ann"});
   }
   const Json vault = on_disk();
   const Json* entry = disk_entry(vault, "example.com");
@@ -176,7 +176,7 @@ TEST_F(VaultTabTest, EditWithANewPasswordReplacesIt) {
       d.repeat_password_field().setText(" new pw ");
       click("Save").act(d);
     })});
-    tab()._do_edit("other.org");
+    tab()._do_edit({"other.org", "carol"});
   }
   const Json vault = on_disk();
   EXPECT_EQ((*disk_entry(vault, "other.org"))["password"], " new pw ");
@@ -192,7 +192,7 @@ TEST_F(VaultTabTest, RemoveTakesEveryEntryOfTheSiteAndItsMemberships) {
     tab()._on_vault_row_clicked(row_of("example.com", "bob"));
   }
   EXPECT_EQ(asked.title, "Remove site");
-  EXPECT_EQ(asked.text, "Remove all saved data for example.com?");
+  EXPECT_EQ(asked.text, "Remove all saved data for example.com?\n\nThis removes 2 saved logins.");
   const Json vault = on_disk();
   ASSERT_EQ(vault["entries"].size(), 1u);
   EXPECT_EQ(vault["entries"][0]["domain"], "other.org");
@@ -219,8 +219,8 @@ TEST_F(VaultTabTest, RevealOrEditOfAVanishedSiteSaysSo) {
   BoxSeen edit;
   {
     ModalAnswers answers({answer_box(reveal), answer_box(edit)});
-    tab()._do_reveal("gone.example");
-    tab()._do_edit("gone.example");
+    tab()._do_reveal({"gone.example", "ann"});
+    tab()._do_edit({"gone.example", "ann"});
   }
   for (const BoxSeen& box : {reveal, edit}) {
     EXPECT_EQ(box.title, "Talvane");
@@ -229,7 +229,8 @@ TEST_F(VaultTabTest, RevealOrEditOfAVanishedSiteSaysSo) {
   }
 }
 
-// Adding a site: a new entry, or the existing one updated where the dialog gave something.
+// Adding a site: a new entry, or the same account updated where the dialog gave something (a
+// second account is its own entry: see accounts_test.cpp).
 struct AddCase {
   std::string name;
   QString site, login_url, username, password;
@@ -262,17 +263,20 @@ TEST_P(AddSiteTest, SavesThroughTheEngineAsTheDialogSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AddSiteTest,
-    testing::Values(
-        AddCase{"new_site_without_login_page", "https://shop.newsite.com/cart", "", "dave", " pw ",
-                "newsite.com",
-                Json{{"username", "dave"}, {"password", " pw "}, {"display_name", "newsite.com"},
-                     {"login_url", "https://newsite.com"}}},
-        AddCase{"existing_site_keeps_what_was_left_empty", "other.org", "/signin", "", "",
-                "other.org",
-                Json{{"username", "carol"}, {"password", "third-secret"},
-                     {"login_url", "https://other.org/signin"}}},
-        AddCase{"existing_site_takes_what_was_given", "other.org", "", "cara", "changed",
-                "other.org", Json{{"username", "cara"}, {"password", "changed"}}}),
+    testing::Values(AddCase{"new_site_without_login_page", "https://shop.newsite.com/cart", "",
+                            "dave", " pw ", "newsite.com",
+                            Json{{"username", "dave"},
+                                 {"password", " pw "},
+                                 {"display_name", "newsite.com"},
+                                 {"login_url", "https://newsite.com"}}},
+                    AddCase{"existing_site_keeps_what_was_left_empty", "other.org", "/signin", "",
+                            "", "other.org",
+                            Json{{"username", "carol"},
+                                 {"password", "third-secret"},
+                                 {"login_url", "https://other.org/signin"}}},
+                    AddCase{"existing_account_takes_what_was_given", "other.org", "", "carol",
+                            "changed", "other.org",
+                            Json{{"username", "carol"}, {"password", "changed"}}}),
     test_support::CaseName());
 
 TEST_F(VaultTabTest, AddSiteWithoutARegistrableDomainSavesNothing) {
@@ -306,7 +310,7 @@ TEST_F(VaultTabTest, KeysActOnTheSelectedSiteOrAskForOne) {
     ModalAnswers answers({answer_box(asked, "Yes")});
     QTest::keyClick(&tab().view(), Qt::Key_Delete);
   }
-  EXPECT_EQ(asked.text, "Remove all saved data for other.org?");
+  EXPECT_EQ(asked.text, "Remove all saved data for other.org?\n\nThis removes 1 saved login.");
   EXPECT_EQ(on_disk()["entries"].size(), 2u);
 }
 

@@ -32,13 +32,23 @@ using test_support::ModalAnswers;
 const std::string& PHRASE = test_support::PHRASE_12;
 const std::string& OTHER_PHRASE = test_support::OTHER_PHRASE_12;
 
-// Every file of a folder with its bytes, to show that a refused restore changed nothing.
+// Every file of a folder with its bytes, to show that a refused restore changed nothing; the
+// copy a restore keeps of the vault it would replace is left out.
 std::map<std::string, corvane::Bytes> folder_contents(const fs::path& folder) {
   std::map<std::string, corvane::Bytes> contents;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    contents[entry.path().filename().string()] = corvane::read_file(entry.path());
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.starts_with("vault.enc.replaced-")) continue;
+    contents[name] = corvane::read_file(entry.path());
   }
   return contents;
+}
+
+bool holds_a_replaced_copy(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("vault.enc.replaced-")) return true;
+  }
+  return false;
 }
 
 class VaultTransferTest : public testing::Test {
@@ -47,7 +57,8 @@ class VaultTransferTest : public testing::Test {
     test_support::clear_ui_settings();
     Json here = corvane::new_empty_document(1);
     corvane::upsert_entry(here, "here.example", "local", "local-secret");
-    harness.host->install_restored_vault(here);  // this device's own vault on disk
+    harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY,
+                                  here);  // this device's own vault on disk
     corvane::Json exported = corvane::new_empty_document(2);
     corvane::upsert_entry(exported, "example.com", "ann", "first-secret");
     corvane::upsert_entry(exported, "example.org", "bob", "second-secret");
@@ -113,8 +124,11 @@ struct RefusalCase {
   std::string name;
   // Given the exported vault, a file that is no vault, and where to record the message box.
   std::function<std::deque<ModalAnswers::Step>(const fs::path&, const fs::path&, BoxSeen&)> steps;
-  QString message = {};  // empty: stopped without a message
+  QString message = {};  // how the message begins; empty: stopped without a message
   bool store_fails = false;
+  // Makes a step after the phrase fail in the data folder; the restore then got as far as
+  // keeping a copy of the vault it would replace.
+  std::function<void(const fs::path& data)> break_folder = {};
 };
 
 class RestoreRefusalTest : public VaultTransferTest,
@@ -125,6 +139,7 @@ TEST_P(RestoreRefusalTest, ChangesNothing) {
   const auto record_before = harness.store->items;
   const auto folder_before = folder_contents(harness.directory.path());
   harness.store->fail_writes = c.store_fails;
+  if (c.break_folder) c.break_folder(harness.directory.path());
   BoxSeen seen;
   bool restored = true;
   {
@@ -132,13 +147,19 @@ TEST_P(RestoreRefusalTest, ChangesNothing) {
     restored = window._import_encrypted();
   }
   EXPECT_FALSE(restored);
-  EXPECT_EQ(seen.text, c.message);
+  EXPECT_TRUE(c.message.isEmpty() ? seen.text.isEmpty() : seen.text.startsWith(c.message))
+      << seen.text.toStdString();
   if (!c.message.isEmpty()) {
     EXPECT_EQ(seen.title, "Talvane");
   }
   EXPECT_EQ(harness.store->items, record_before);
   EXPECT_EQ(folder_contents(harness.directory.path()), folder_before);
+  EXPECT_EQ(holds_a_replaced_copy(harness.directory.path()), c.store_fails || c.break_folder);
   EXPECT_EQ(harness.engine().secrets()->vault_key, test_support::DesktopHarness::VAULT_KEY);
+  harness.engine().read_vault([](const Json* live) {
+    ASSERT_NE(live, nullptr);
+    EXPECT_NE(corvane::find_entry(*live, "here.example"), nullptr);  // this device's own
+  });
 }
 
 using Steps = std::deque<ModalAnswers::Step>;
@@ -154,34 +175,53 @@ INSTANTIATE_TEST_SUITE_P(
                       return Steps{click("Yes"), cancel_file_choice()};
                     }},
         RefusalCase{"phrase_dialog_cancelled",
-                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
-                       BoxSeen& seen) {
+                    []([[maybe_unused]] const fs::path& backup,
+                       [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {
                       return Steps{click("Yes"), choose_file(backup), click("Cancel"),
                                    answer_box(seen)};
                     },
                     "Backup/add-device password is required."},
         RefusalCase{"valid_phrase_of_another_vault",
-                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
-                       BoxSeen& seen) {
+                    []([[maybe_unused]] const fs::path& backup,
+                       [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {
                       return Steps{click("Yes"), choose_file(backup),
                                    type_phrase(QString::fromStdString(OTHER_PHRASE)),
                                    answer_box(seen)};
                     },
                     NOT_UNLOCKED},
         RefusalCase{"file_that_is_not_a_vault",
-                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
-                       BoxSeen& seen) {
+                    []([[maybe_unused]] const fs::path& backup,
+                       [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {
                       return Steps{click("Yes"), choose_file(notes),
                                    type_phrase(QString::fromStdString(PHRASE)), answer_box(seen)};
                     },
                     NOT_UNLOCKED},
         RefusalCase{"secrets_cannot_be_written",
-                    []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
-                       BoxSeen& seen) {
+                    []([[maybe_unused]] const fs::path& backup,
+                       [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {
                       return Steps{click("Yes"), choose_file(backup),
                                    type_phrase(QString::fromStdString(PHRASE)), answer_box(seen)};
                     },
-                    "Failed saving local secrets:\nmacOS Keychain access failed (write).", true}),
+                    "Failed saving local secrets:\nSecret Service access failed (write).", true},
+        // Checked before the secrets record is stored: nothing changes.
+        RefusalCase{
+            "vault_folder_cannot_be_written",
+            []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
+               BoxSeen& seen) {
+              return Steps{click("Yes"), choose_file(backup),
+                           type_phrase(QString::fromStdString(PHRASE)), answer_box(seen)};
+            },
+            "Import completed but failed to finalize:\nThe vault folder cannot be written", false,
+            [](const fs::path& data) { fs::create_directory(data / ".talvane-write-check"); }},
+        // Fails after the new record is stored: the old record, key and vault are put back.
+        RefusalCase{"restored_vault_cannot_be_saved",
+                    []([[maybe_unused]] const fs::path& backup,
+                       [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {
+                      return Steps{click("Yes"), choose_file(backup),
+                                   type_phrase(QString::fromStdString(PHRASE)), answer_box(seen)};
+                    },
+                    "Import completed but failed to finalize:\n", false,
+                    [](const fs::path& data) { fs::create_directory(data / "vault.enc.tmp"); }}),
     test_support::CaseName());
 
 // Export names: ".enc" is added unless the name already ends in it, in any letter case.
@@ -222,7 +262,7 @@ TEST_F(VaultTransferTest, ExportWithoutAVaultFileSaysItFailed) {
     ModalAnswers answers({choose_file(elsewhere.path() / "copy")});
     window._export_encrypted();
   }
-  EXPECT_TRUE(toast_texts().contains("Export failed:"));  // no reason: the copy only said no
+  EXPECT_TRUE(toast_texts().contains("Export failed: there is no vault file to export yet"));
   EXPECT_FALSE(fs::exists(elsewhere.path() / "copy.enc"));
 }
 
