@@ -23,10 +23,29 @@ struct IdleWatch {
   bool cancelled = false;
 };
 
+// Why the watchdog closes a connection now, if it does.
+struct IdleClose {
+  std::uint16_t code;
+  const char* reason;
+  const char* breadcrumb;
+};
+std::optional<IdleClose> idle_close_due(const ConnectionStanding& standing, double last_valid,
+                                        double now) {
+  if (now - last_valid > IDLE_VALID_TIMEOUT_SEC) {
+    return IdleClose{1001, "Idle timeout", "WS idle watchdog closing connection"};
+  }
+  if (!standing.granted && !standing.signed_in &&
+      now - standing.admitted_at >= UNPAIRED_TIMEOUT_SEC) {
+    return IdleClose{1008, "Not paired", "WS idle watchdog closing an unpaired connection"};
+  }
+  return std::nullopt;
+}
+
 asio::awaitable<void> idle_watch(const EngineLog& log, EngineLoop* loop,
                                  std::shared_ptr<WsConnection> connection,
-                                 std::shared_ptr<IdleWatch> watch, const corvane::Clock& clock,
-                                 EngineIntervals intervals) {
+                                 std::shared_ptr<IdleWatch> watch,
+                                 std::shared_ptr<const ConnectionStanding> standing,
+                                 const corvane::Clock& clock, EngineIntervals intervals) {
   try {
     for (;;) {
       watch->timer.expires_after(intervals.idle_check_interval);
@@ -35,9 +54,11 @@ asio::awaitable<void> idle_watch(const EngineLog& log, EngineLoop* loop,
       if (watch->cancelled || !connection->is_open()) break;
       const auto last_valid = loop->CONN_LAST_VALID.find(connection.get());
       if (last_valid == loop->CONN_LAST_VALID.end()) break;
-      if (clock.time() - last_valid->second > IDLE_VALID_TIMEOUT_SEC) {
-        log.write(LogLevel::debug, "WS idle watchdog closing connection");
-        co_await connection->close(1001, "Idle timeout", intervals.handshake_timeout);
+      const std::optional<IdleClose> due =
+          idle_close_due(*standing, last_valid->second, clock.time());
+      if (due) {
+        log.write(LogLevel::debug, due->breadcrumb);
+        co_await connection->close(due->code, due->reason, intervals.handshake_timeout);
         break;
       }
     }
@@ -53,11 +74,38 @@ asio::awaitable<void> send_ignoring_failure(std::shared_ptr<WsConnection> connec
   co_await connection->send_text(std::move(text));
 }
 
+// A connection that has sent a valid signed message: its counter has moved.
+bool signed_in(const EngineLoop& loop, const WsConnection& connection) {
+  const auto counter = loop.CONN_COUNTERS.find(&connection);
+  return counter != loop.CONN_COUNTERS.end() && counter->second > 0;
+}
+
 bool from_loopback(const std::string& ip) {
   return ip == "127.0.0.1" || ip == "::1";
 }
 
 }  // namespace
+
+bool admits_peer(const PeerOwner& owner) {
+  return owner.verdict == PeerOwner::Verdict::this_user ||
+         owner.verdict == PeerOwner::Verdict::unchecked;
+}
+
+bool Engine::peer_may_connect(const TcpEnds& ends) const {
+  PeerOwner owner;
+  try {
+    owner = config_.peer_owner(ends);
+  } catch (...) {
+    // Unknown, and refused as such.
+  }
+  if (admits_peer(owner)) return true;
+  log_.write(LogLevel::info,
+             owner.verdict == PeerOwner::Verdict::other_user
+                 ? "WS connection refused: the client belongs to another OS user (uid " +
+                       std::to_string(owner.uid) + ")"
+                 : std::string("WS connection refused: the owner of the client's socket is unknown"));
+  return false;
+}
 
 asio::awaitable<bool> Engine::admit(EngineLoop* loop, WsConnection& connection) {
   const auto timeout = config_.intervals.handshake_timeout;
@@ -86,24 +134,20 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
   _safe_log("WS connection accepted (loopback)");
   _notify("ws", Json{{"status", "connected"}, {"ip", connection->peer_ip()}});
 
+  const auto standing = std::make_shared<ConnectionStanding>(ConnectionStanding{now});
   const auto watch = std::make_shared<IdleWatch>(loop->context.get_executor());
-  asio::co_spawn(loop->context,
-                 idle_watch(log_, loop, connection, watch, config_.clock, config_.intervals),
-                 asio::detached);
+  asio::co_spawn(
+      loop->context,
+      idle_watch(log_, loop, connection, watch, standing, config_.clock, config_.intervals),
+      asio::detached);
 
   bool failed = false;
   try {
-    // A one-click login may be waiting for an extension that has only just connected.
-    co_await send_pending_login(*connection);
-  } catch (...) {
-  }
-  try {
-    bool ext_ready = false;
     // No co_await inside a loop condition: GCC 12 miscompiles that form.
     for (;;) {
       const std::optional<std::string> text = co_await connection->read_text();
       if (!text) break;
-      const bool open = co_await handle_frame(loop, *connection, *text, ext_ready);
+      const bool open = co_await handle_frame(loop, *connection, *text, *standing);
       if (!open) break;
     }
   } catch (const std::exception& error) {
@@ -114,6 +158,7 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
   watch->cancelled = true;
   watch->timer.cancel();
   co_await watch->ended.wait();
+  if (standing->signed_in) --ready_connections_;
   forget_connection(loop, connection);
   _safe_log("WS handler closed");
   _notify("ws", Json{{"status", "closed"}});
@@ -129,7 +174,7 @@ void Engine::forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnect
 }
 
 asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& connection,
-                                           const std::string& text, bool& ext_ready) {
+                                           const std::string& text, ConnectionStanding& standing) {
   Json message = corvane::parse_json_message(text);
   if (message.is_discarded()) {
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/true);
@@ -139,7 +184,8 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
     const auto action = message.find("action");
     if (action != message.end() && *action == "pair_claim") {
       try {
-        co_await handle_pair_claim(connection, message);
+        const bool granted = co_await handle_pair_claim(connection, message);
+        standing.granted = standing.granted || granted;
       } catch (...) {
         // A claim that cannot be answered ends quietly; the connection stays.
       }
@@ -147,12 +193,9 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
     }
   }
 
-  if (auto secrets = SECRETS.load(); !loop->VERIFIER || loop->VERIFIER->secrets() != secrets) {
-    loop->VERIFIER.emplace(std::move(secrets));
-  }
   auto verdict =
-      loop->VERIFIER->verify(std::move(message), text, corvane::unix_seconds(config_.clock),
-                             loop->CONN_COUNTERS[&connection]);
+      current_verifier(loop).verify(std::move(message), text, corvane::unix_seconds(config_.clock),
+                                    loop->CONN_COUNTERS[&connection]);
   if (auto* rejected = std::get_if<RejectedMessage>(&verdict)) {
     _safe_log(rejected->breadcrumb);
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/false);
@@ -162,9 +205,17 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
   auto& accepted = std::get<AcceptedMessage>(verdict);
   loop->CONN_COUNTERS[&connection] = accepted.counter;
   loop->CONN_LAST_VALID[&connection] = config_.clock.time();
-  if (!ext_ready) {
-    ext_ready = true;
+  if (!standing.signed_in) {
+    // Only a connection that has proved it holds the keys hears anything of the engine's own.
+    standing.signed_in = true;
+    ++ready_connections_;
+    _notify("ws", Json{{"status", "ready"}, {"ip", connection.peer_ip()}});
     loop->EXT_READY_EVENT.set();
+    try {
+      // A one-click login may be waiting for an extension that has only just connected.
+      co_await send_pending_login(loop, connection);
+    } catch (...) {
+    }
   }
   co_await dispatch(loop, connection, accepted.message);
   co_return true;
@@ -192,7 +243,8 @@ bool Engine::_is_ext_connected(const EngineLoop& loop) const {
     const double now = config_.clock.time();
     for (const auto& connection : loop.WS_CONNECTIONS) {
       const auto last_valid = loop.CONN_LAST_VALID.find(connection.get());
-      if (connection->is_open() && last_valid != loop.CONN_LAST_VALID.end() &&
+      if (connection->is_open() && signed_in(loop, *connection) &&
+          last_valid != loop.CONN_LAST_VALID.end() &&
           now - last_valid->second < IDLE_VALID_TIMEOUT_SEC) {
         return true;
       }
@@ -200,6 +252,30 @@ bool Engine::_is_ext_connected(const EngineLoop& loop) const {
   } catch (...) {
   }
   return false;
+}
+
+MessageVerifier& Engine::current_verifier(EngineLoop* loop) {
+  if (auto secrets = SECRETS.load(); !loop->VERIFIER || loop->VERIFIER->secrets() != secrets) {
+    loop->VERIFIER.emplace(std::move(secrets));
+  }
+  return *loop->VERIFIER;
+}
+
+std::string Engine::signed_text(EngineLoop* loop, std::string text,
+                                std::optional<std::int64_t> reply_to) {
+  Json message = corvane::parse_json_message(text);
+  if (!message.is_object()) return text;
+  message["engine_ts"] = corvane::unix_seconds(config_.clock);
+  if (reply_to) message["reply_to"] = *reply_to;
+  const std::optional<std::string> signature =
+      current_verifier(loop).sign(corvane::to_json_text(message, corvane::CANONICAL_FORM));
+  if (!signature) return text;
+  message["engine_sig"] = *signature;
+  // A reply may carry a password: the copies made here go as the text does.
+  corvane::wipe_string(text);
+  std::string written = corvane::to_json_text(message, corvane::MESSAGE_FORM);
+  corvane::wipe_password_member(message);
+  return written;
 }
 
 asio::awaitable<bool> Engine::send_message(WsConnection& connection, const Json& message) {
@@ -211,10 +287,11 @@ asio::awaitable<bool> Engine::send_message(WsConnection& connection, const Json&
 asio::awaitable<void> Engine::send_to_all(EngineLoop* loop, const Json& payload) {
   std::vector<std::shared_ptr<WsConnection>> open;
   for (const auto& connection : loop->WS_CONNECTIONS) {
-    if (connection->is_open()) open.push_back(connection);
+    if (connection->is_open() && signed_in(*loop, *connection)) open.push_back(connection);
   }
   if (open.empty()) co_return;
-  const std::string text = corvane::to_json_text(payload, corvane::MESSAGE_FORM);
+  const std::string text =
+      signed_text(loop, corvane::to_json_text(payload, corvane::MESSAGE_FORM), std::nullopt);
   std::vector<asio::awaitable<void>> sends;
   for (const auto& connection : open) sends.push_back(send_ignoring_failure(connection, text));
   co_await run_all(loop->context, std::move(sends));

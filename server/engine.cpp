@@ -192,12 +192,15 @@ void Engine::on_app_close() {
 
 asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
   try {
-    const WsServerOptions options{HOST,
-                                  config_.port,
-                                  MAX_MESSAGE_BYTES,
-                                  config_.intervals.ping_interval,
-                                  config_.intervals.pong_timeout,
-                                  config_.intervals.handshake_timeout};
+    const WsServerOptions options{
+        .address = HOST,
+        .port = config_.port,
+        .max_message_bytes = MAX_MESSAGE_BYTES,
+        .ping_interval = config_.intervals.ping_interval,
+        .pong_timeout = config_.intervals.pong_timeout,
+        .handshake_timeout = config_.intervals.handshake_timeout,
+        .peer_allowed = [this](const TcpEnds& ends) { return peer_may_connect(ends); },
+    };
     loop->WEBSERVER = config_.listen(loop->context.get_executor(), options,
                                      [this, loop](std::shared_ptr<WsConnection> connection) {
                                        return ws_handler(loop, connection);

@@ -22,8 +22,10 @@
 #include "corvane/vaultio.hpp"
 #include "server/engine_log.hpp"
 #include "server/login_windows.hpp"
+#include "server/message_verification.hpp"
 #include "server/mutation_request.hpp"
 #include "server/pairing.hpp"
+#include "server/peer_owner.hpp"
 #include "server/peek_items.hpp"
 #include "server/serial_worker.hpp"
 #include "server/shared_slot.hpp"
@@ -42,6 +44,9 @@ inline constexpr std::size_t MAX_MESSAGE_BYTES = 1'000'000;
 inline constexpr const char* BUILD_CHANNEL = "prod";
 inline constexpr std::size_t MAX_CONN = 4;
 inline constexpr double IDLE_VALID_TIMEOUT_SEC = 180.0;
+// A connection that has neither been granted a pair claim nor sent a valid signed message by then
+// is closed: strangers must not hold the few places an extension needs.
+inline constexpr double UNPAIRED_TIMEOUT_SEC = 30.0;
 
 using NotifyHook = std::function<void(const Json& event)>;
 using corvane::ProcessStarter;
@@ -69,9 +74,23 @@ struct EngineConfig {
   EngineLog::Sink log_sink{};  // empty: standard error
   ProcessStarter process_starter = corvane::start_detached_process;
   WsListen listen = WsServer::listen;
+  // Who owns the client's end of a connection (tests answer for another OS user).
+  std::function<PeerOwner(const TcpEnds& ends)> peer_owner = loopback_peer_owner;
 };
 
+// Whether a connection whose client socket has that owner may go on to the handshake: the
+// loopback port is open to every process of every OS user on the machine, and only this user's
+// browser may reach the vault. A client whose owner the system cannot name is refused too.
+bool admits_peer(const PeerOwner& owner);
+
 struct EngineLoop;
+
+// What a connection has shown of itself so far.
+struct ConnectionStanding {
+  double admitted_at = 0.0;
+  bool granted = false;    // a pair claim of it was granted
+  bool signed_in = false;  // it has sent a valid signed message
+};
 
 // What an action of the extension produces: the reply to its connection and the engine event
 // raised once the reply has gone out; either may be absent.
@@ -144,6 +163,9 @@ class Engine {
   void replace_secrets(corvane::Secrets secrets);
   // Where a captured login is confirmed: "browser" or "desktop".
   const std::string& capture_confirm_ui() const { return CAPTURE_CONFIRM_UI; }
+  // Whether an extension is connected that has proved it holds the keys (sent a valid signed
+  // message on a connection still open); from any thread.
+  bool extension_ready() const { return ready_connections_.load() > 0; }
   // The port the server listens on, once it does; 0 before.
   unsigned short listening_port() const { return listening_port_.load(); }
 
@@ -182,6 +204,8 @@ class Engine {
   // Drops the loop's message verifier when the secrets it was made for are no longer current.
   void drop_stale_verifier();
 
+  // The server's check of each connection before its handshake; refusals are logged.
+  bool peer_may_connect(const TcpEnds& ends) const;
   bool _pairing_mode_active() const;
   std::set<std::string> _get_pair_allowlist() const;
   PairDecision _pair_claim_allowed(const WsConnection& connection, const std::string& ext_id) const;
@@ -209,7 +233,7 @@ class Engine {
   asio::awaitable<bool> admit(EngineLoop* loop, WsConnection& connection);
   // False once the connection has been closed for too many invalid frames.
   asio::awaitable<bool> handle_frame(EngineLoop* loop, WsConnection& connection,
-                                     const std::string& text, bool& ext_ready);
+                                     const std::string& text, ConnectionStanding& standing);
   asio::awaitable<bool> count_invalid_frame(EngineLoop* loop, WsConnection& connection,
                                             bool bad_json);
   void forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnection>& connection);
@@ -218,10 +242,20 @@ class Engine {
   asio::awaitable<void> send_to_all(EngineLoop* loop, const Json& payload);
   // Writes a message in the message form; false when the connection ended first.
   asio::awaitable<bool> send_message(WsConnection& connection, const Json& message);
+  // What goes to a connection that has proved it holds the keys carries the engine's signature,
+  // so that the extension can tell this engine from whatever else listens on the port: the
+  // message text (an object in the message form) with "engine_ts", "reply_to" for a reply to a
+  // signed request (its counter), and "engine_sig", the HMAC-SHA256 under the message key of
+  // the canonical form of all the rest. Unchanged when there is no message key.
+  std::string signed_text(EngineLoop* loop, std::string text,
+                          std::optional<std::int64_t> reply_to);
+  // The loop's verifier, made again when the secrets have changed.
+  MessageVerifier& current_verifier(EngineLoop* loop);
 
   // Pairing on the loop (pairing.cpp's engine half).
   void _auto_enable_pairing_on_first_run();
-  asio::awaitable<void> handle_pair_claim(WsConnection& connection, const Json& message);
+  // Whether the claim was granted.
+  asio::awaitable<bool> handle_pair_claim(WsConnection& connection, const Json& message);
   void remember_approved_extension(const std::string& ext_id);
 
   // The actions of accepted messages (protocol.cpp).
@@ -250,7 +284,7 @@ class Engine {
   std::string stored_login_url(const std::string& domain);
   asio::awaitable<void> open_browser_then_login(EngineLoop* loop, std::string domain,
                                                 std::string login_url);
-  asio::awaitable<void> send_pending_login(WsConnection& connection);
+  asio::awaitable<void> send_pending_login(EngineLoop* loop, WsConnection& connection);
   void open_site_without_extension(const std::string& domain, const std::string& login_url);
   void open_url(const std::string& url, const corvane::EnvLookup& env);
 
@@ -296,6 +330,8 @@ class Engine {
   std::mutex WS_START_LOCK;
   bool WS_STARTED = false;
   std::atomic<unsigned short> listening_port_{0};
+  // Open connections that have sent a valid signed message.
+  std::atomic<int> ready_connections_{0};
   // The pairing window's end on the monotonic clock; replaced whole from any thread.
   std::atomic<double> PAIRING_MODE_UNTIL{0.0};
   // Entries by site; read and rebuilt under VAULT_LOCK.

@@ -44,7 +44,7 @@ void Engine::_auto_enable_pairing_on_first_run() {
   }
 }
 
-asio::awaitable<void> Engine::handle_pair_claim(WsConnection& connection, const Json& message) {
+asio::awaitable<bool> Engine::handle_pair_claim(WsConnection& connection, const Json& message) {
   const auto ext_member = message.find("ext_id");
   const std::string ext_id = ext_member == message.end() ? "" : corvane::as_text(*ext_member);
   const PairDecision decision = is_extension_id(ext_id) ? _pair_claim_allowed(connection, ext_id)
@@ -52,13 +52,14 @@ asio::awaitable<void> Engine::handle_pair_claim(WsConnection& connection, const 
   if (!decision.allowed) {
     const Json refusal = pair_claim_refusal(decision.reason);
     co_await send_message(connection, refusal);
-    co_return;
+    co_return false;
   }
   remember_approved_extension(ext_id);
   // Built outside the coroutine: GCC 12 mishandles braced JSON literals in a coroutine frame.
   corvane::SecureString grant = pair_claim_grant(*SECRETS.load());
   const bool sent = co_await connection.send_text(std::string(grant.begin(), grant.end()));
   if (sent) _notify("pair", pair_granted_event());
+  co_return sent;
 }
 
 void Engine::remember_approved_extension(const std::string& ext_id) {

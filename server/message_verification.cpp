@@ -85,4 +85,11 @@ std::variant<AcceptedMessage, RejectedMessage> MessageVerifier::verify(
                          last_counter);
 }
 
+std::optional<std::string> MessageVerifier::sign(std::string_view canonical) {
+  if (!message_key_) return std::nullopt;
+  const std::array<std::uint8_t, 32> mac = message_key_->mac(
+      corvane::ByteView(reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size()));
+  return corvane::to_hex(mac);
+}
+
 }  // namespace server

@@ -46,6 +46,9 @@ class MessageVerifier {
                                                         std::string_view received_text,
                                                         std::int64_t now,
                                                         std::int64_t last_counter);
+  // The HMAC-SHA256 of `canonical` under the message key, as 64 lowercase hexadecimal digits;
+  // nullopt when the secrets hold no message key.
+  std::optional<std::string> sign(std::string_view canonical);
 
  private:
   std::shared_ptr<const corvane::Secrets> secrets_;

@@ -226,8 +226,20 @@ class BeastServer final : public WsServer {
     stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
   }
 
+  static TcpEnds ends_of(const tcp::socket& socket) {
+    error_code ignored;
+    const tcp::endpoint peer = socket.remote_endpoint(ignored);
+    const tcp::endpoint local = socket.local_endpoint(ignored);
+    return {peer.address().to_string(), peer.port(), local.address().to_string(), local.port()};
+  }
+
   static asio::awaitable<void> session(tcp::socket socket, WsServerOptions options,
                                        unsigned short port, Handler handler) {
+    if (options.peer_allowed && !options.peer_allowed(ends_of(socket))) {
+      error_code ignored;
+      socket.close(ignored);
+      co_return;
+    }
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     http::request<http::string_body> request;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <boost/asio/any_io_executor.hpp>
+#include "server/peer_owner.hpp"
 #include <boost/asio/awaitable.hpp>
 
 namespace server {
@@ -25,6 +26,9 @@ struct WsServerOptions {
   std::chrono::milliseconds pong_timeout{};
   // Bounds the opening and the closing handshake.
   std::chrono::milliseconds handshake_timeout{};
+  // Decides on each accepted TCP connection before a byte of it is read; a refused one is closed
+  // at once, without an answer. Empty: every connection goes on to the handshake.
+  std::function<bool(const TcpEnds& ends)> peer_allowed{};
 };
 
 class WsConnection {

@@ -7,16 +7,15 @@ namespace {
 
 const StatusDotLook CONNECTED{"#35c46a", "Extension connected"};
 const StatusDotLook DISCONNECTED{"#ffaa00", "Extension idle / disconnected"};
-const StatusDotLook UNKNOWN{"#ffaa00", "Extension status unknown"};
 
 std::string normalised(const corvane::Json& evt, const char* name) {
   return corvane::to_lower(corvane::trim(corvane::member_text(evt, name)));
 }
 
-StatusDotLook status_dot_for(const std::string& status) {
-  if (status.starts_with("connected")) return CONNECTED;
-  if (status.starts_with("closed")) return DISCONNECTED;
-  return UNKNOWN;
+std::optional<StatusDotLook> status_dot_for(const std::string& status, bool extension_ready) {
+  // A connection that has only opened proves nothing: anyone on the machine can open one.
+  if (status.starts_with("connected")) return std::nullopt;
+  return extension_ready ? CONNECTED : DISCONNECTED;
 }
 
 void react_to_collections(const std::string& status, bool collections_tab_current,
@@ -33,12 +32,12 @@ void react_to_collections(const std::string& status, bool collections_tab_curren
 }  // namespace
 
 EngineEventReaction reaction_to_engine_event(const corvane::Json& evt,
-                                             bool collections_tab_current) {
+                                             bool collections_tab_current, bool extension_ready) {
   EngineEventReaction reaction;
   if (!evt.is_object()) return reaction;
   const std::string name = normalised(evt, "evt");
   if (name == "ws") {
-    reaction.status_dot = status_dot_for(corvane::member_text(evt, "status"));
+    reaction.status_dot = status_dot_for(corvane::member_text(evt, "status"), extension_ready);
   } else if (name == "login") {
     if (normalised(evt, "status") != "started") return reaction;
     const QString domain =

@@ -32,7 +32,9 @@ struct EngineEventReaction {
 
 inline const StatusDotLook STATUS_DOT_INITIAL{"#ffaa00", "Local extension status"};
 
+// `extension_ready`: whether the engine now has an extension connected that has proved it holds
+// the keys; the status dot shows that, never a connection that has merely opened.
 EngineEventReaction reaction_to_engine_event(const corvane::Json& evt,
-                                             bool collections_tab_current);
+                                             bool collections_tab_current, bool extension_ready);
 
 }  // namespace desktop

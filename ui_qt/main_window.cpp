@@ -342,7 +342,8 @@ void MainWindow::route_engine_event(const corvane::Json& evt) {
 void MainWindow::_on_engine_event(const corvane::Json& evt) {
   try {
     const EngineEventReaction reaction =
-        reaction_to_engine_event(evt, _tabs->currentWidget() == collections_page_);
+        reaction_to_engine_event(evt, _tabs->currentWidget() == collections_page_,
+                                 host_.engine().extension_ready());
     if (reaction.status_dot) {
       apply_status_dot(reaction.status_dot->colour, reaction.status_dot->tooltip);
     }

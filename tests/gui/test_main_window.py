@@ -31,11 +31,13 @@ class MainWindow(unittest.IsolatedAsyncioTestCase):
         wait_for(port_open)
 
         extension = await pair()
-        await asyncio.to_thread(wait_for, lambda: self.status() == "Extension connected")
+        # The dot turns green for a connection that has proved it holds the keys: a signed
+        # message, not the pair claim alone.
         reply = json.loads(await extension.request(
             {"action": "peek", "domain": "https://www.example.com/login", "req_id": "p1"}))
         self.assertEqual(reply["req_id"], "p1")
         self.assertEqual(sorted(item["username"] for item in reply["items"]), ["ann", "bob"])
+        await asyncio.to_thread(wait_for, lambda: self.status() == "Extension connected")
 
         if os.environ.get("TALVANE_SCREENSHOT"):
             subprocess.run(["import", "-window", "root", os.environ["TALVANE_SCREENSHOT"]],

@@ -199,6 +199,21 @@ def sign(message, key_hex):
                     hashlib.sha256).hexdigest()
 
 
+ENGINE_MEMBERS = ("engine_ts", "reply_to", "engine_sig")
+
+
+def engine_signed(message, key_hex, now, reply_to=None):
+    """Whether `message` carries the engine's signature as the extension checks it: "engine_sig"
+    over the canonical form of the rest, "engine_ts" within 120 s of `now`, and, for a reply,
+    "reply_to" naming the request's counter."""
+    body = {k: v for k, v in message.items() if k != "engine_sig"}
+    if not hmac.compare_digest(str(message.get("engine_sig", "")), sign(body, key_hex)):
+        return False
+    if not isinstance(message.get("engine_ts"), int) or abs(message["engine_ts"] - now) > 120:
+        return False
+    return reply_to is None or message.get("reply_to") == reply_to
+
+
 class Extension:
     """One connection of the extension: signs every message with the next counter."""
 
@@ -230,7 +245,29 @@ class Extension:
         return await self.receive_text()
 
     async def receive_text(self, timeout=PATIENCE):
-        return await asyncio.wait_for(self.ws.recv(), timeout)
+        """The next message, checked as the extension checks what the engine signs, and written
+        again without the signature's members (so that tests compare what the engine says)."""
+        return self.unsigned_text(await self.receive_signed_text(timeout))
+
+    async def receive_signed_text(self, timeout=PATIENCE):
+        """The next message as it came; every message after the pair claim must be signed."""
+        text = await asyncio.wait_for(self.ws.recv(), timeout)
+        message = json.loads(text)
+        if message.get("action") != "pair_claim":
+            reply_to = message.get("reply_to")
+            if reply_to is not None and not (isinstance(reply_to, int)
+                                             and 0 < reply_to <= self.counter):
+                raise AssertionError(f"reply to a request never sent: {reply_to}")
+            if not engine_signed(message, self.key_hex, self.engine.now):
+                raise AssertionError(f"not signed by the engine: {text}")
+        return text
+
+    @staticmethod
+    def unsigned_text(text):
+        message = json.loads(text)
+        if "engine_sig" not in message:
+            return text
+        return json.dumps({k: v for k, v in message.items() if k not in ENGINE_MEMBERS})
 
     async def is_answered(self):
         """Whether the connection still gets answers: a signed peek comes back."""

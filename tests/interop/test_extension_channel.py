@@ -9,13 +9,14 @@ import hmac
 import json
 import os
 import socket
+import subprocess
 import sys
 import unittest
 
 import websockets
 
 from extension_peer import (EXTENSION_ID, EXTENSION_ORIGIN, PATIENCE, EngineProcess, Extension,
-                            open_socket)
+                            engine_signed, open_socket)
 
 NO_FIRST_RUN_WINDOW = {"TALVANE_FIRST_RUN_PAIRING_SEC": "off", "TALVANE_DEV_LOGGING": "1"}
 
@@ -179,9 +180,10 @@ class InvalidFrameBudget(ChannelTest):
         self.assertTrue(await extension.is_answered())
         await extension.ws.send("{not json")
         self.assertEqual(await closed_with(extension.ws), (1008, "Too many invalid frames"))
-        self.engine.wait_for(lambda: len(self.engine.events_of("ws")) >= 3)
+        self.engine.wait_for(lambda: len(self.engine.events_of("ws")) >= 4)
         self.assertEqual(self.engine.events_of("ws")[1:],
-                         [{"evt": "ws", "status": "closed_bad_json", "count": 6},
+                         [{"evt": "ws", "status": "ready", "ip": "127.0.0.1"},
+                          {"evt": "ws", "status": "closed_bad_json", "count": 6},
                           {"evt": "ws", "status": "closed"}])
 
     async def test_bad_json_and_bad_signatures_share_one_window(self):
@@ -222,6 +224,106 @@ class InvalidFrameBudget(ChannelTest):
             await extension.ws.send(json.dumps({"action": "pair_claim", "ext_id": "bad"}))
             await extension.receive_text()
         self.assertTrue(await extension.is_answered())
+
+
+class Unpaired(ChannelTest):
+    """A connection that has neither been granted a claim nor sent a valid signed message hears
+    nothing of the engine's own and leaves its place after 30 s."""
+    engine_flags = ("--idle-check-ms", "20")
+    engine_env = dict(NO_FIRST_RUN_WINDOW, TL_PAIR_ALLOWLIST=EXTENSION_ID)
+
+    async def test_a_stranger_hears_no_login_and_is_closed_after_thirty_seconds(self):
+        paired = await self.extension()
+        self.assertTrue(await paired.is_answered())
+        stranger = await self.extension()
+        self.engine.command("trigger example.com")
+        login = json.loads(await paired.receive_text())
+        self.assertEqual(login["action"], "login")
+        # Frames of one connection go out in order: the claim's answer is the first it hears.
+        await stranger.ws.send(json.dumps({"action": "pair_claim", "ext_id": "bad"}))
+        self.assertEqual(json.loads(await stranger.receive_text())["why"], "bad_ext_id")
+        self.assertNotIn("ready", [e["status"] for e in self.engine.events_of("ws")[2:]])
+
+        self.engine.advance(30)
+        self.assertEqual(await closed_with(stranger.ws), (1008, "Not paired"))
+        self.assertTrue(await paired.is_answered())
+
+    async def test_a_granted_claim_keeps_the_place_until_the_idle_rule(self):
+        extension = await self.extension()
+        await extension.ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
+        self.assertTrue(json.loads(await extension.receive_text())["ok"])
+        self.engine.advance(179)
+        self.assertTrue(await extension.is_answered())
+
+
+class EngineSignature(ChannelTest):
+    """What the engine sends a connection that has proved it holds the keys is signed, so that
+    the extension can tell the engine it paired with from whatever listens on the port."""
+    engine_flags = ("--idle-check-ms", "20")
+    engine_env = dict(NO_FIRST_RUN_WINDOW, TL_PAIR_ALLOWLIST=EXTENSION_ID)
+
+    async def test_replies_name_their_request_and_pushes_are_fresh(self):
+        extension = await self.extension()
+        extension.counter = 6  # counters may skip: the next request is the seventh
+        await extension.send({"action": "peek", "domain": "example.com", "req_id": "a"})
+        reply = json.loads(await extension.receive_signed_text())
+        self.assertEqual((reply["req_id"], reply["reply_to"]), ("a", 7))
+        self.assertTrue(engine_signed(reply, extension.key_hex, self.engine.now, reply_to=7))
+        # Any change of what was signed, or another request's counter, fails the check.
+        for forged in [dict(reply, req_id="b"), dict(reply, reply_to=6),
+                       dict(reply, engine_ts=reply["engine_ts"] + 1)]:
+            self.assertFalse(engine_signed(forged, extension.key_hex, self.engine.now,
+                                           reply_to=forged["reply_to"]))
+        self.assertFalse(engine_signed(reply, extension.key_hex, self.engine.now, reply_to=8))
+        self.assertFalse(engine_signed(reply, "00" * 32, self.engine.now, reply_to=7))
+
+        self.engine.command("trigger example.com")
+        login = json.loads(await extension.receive_signed_text())
+        self.assertEqual(login["action"], "login")
+        self.assertNotIn("reply_to", login)
+        self.assertTrue(engine_signed(login, extension.key_hex, self.engine.now))
+        self.assertFalse(engine_signed(login, extension.key_hex, self.engine.now + 121))
+
+    async def test_a_pair_claim_is_answered_before_any_signature_exists(self):
+        extension = await self.extension()
+        await extension.ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
+        grant = json.loads(await extension.receive_signed_text())
+        self.assertTrue(grant["ok"])
+        self.assertNotIn("engine_sig", grant)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "switching to another OS user needs root")
+class OtherUser(ChannelTest):
+    """The loopback port is open to every OS user: a client of another one gets nothing."""
+    engine_env = dict(NO_FIRST_RUN_WINDOW, TL_PAIR_ALLOWLIST=EXTENSION_ID)
+
+    CLIENT = """
+import asyncio, json, sys
+import websockets
+async def main():
+    try:
+        async with websockets.connect(sys.argv[1], origin=sys.argv[2], compression=None) as ws:
+            await ws.send(json.dumps({"action": "pair_claim", "ext_id": sys.argv[3]}))
+            print(json.loads(await ws.recv()).get("ok"))
+    except (OSError, EOFError, websockets.InvalidHandshake, websockets.ConnectionClosed) as e:
+        print("refused", type(e).__name__)
+asyncio.run(main())
+"""
+
+    def claim_as(self, *user):
+        command = [*user, "/usr/bin/python3", "-c", self.CLIENT, self.engine.url(),
+                   EXTENSION_ORIGIN, EXTENSION_ID]
+        return subprocess.run(command, capture_output=True, text=True, timeout=PATIENCE,
+                              cwd="/").stdout.strip()
+
+    def test_a_client_of_another_user_is_refused_and_this_users_is_granted(self):
+        nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        self.assertTrue(self.claim_as(*nobody).startswith("refused"))
+        self.engine.wait_for(lambda: any(
+            "WS connection refused: the client belongs to another OS user (uid 65534)" in line
+            for line in self.engine.log))
+        self.assertEqual([e for e in self.engine.events if e["evt"] in ("ws", "pair")], [])
+        self.assertEqual(self.claim_as(), "True")
 
 
 class Admission(ChannelTest):
@@ -266,6 +368,7 @@ class IdleWatchdog(ChannelTest):
 
     async def test_silent_connection_is_closed_after_180_seconds(self):
         extension = await self.extension()
+        self.assertTrue(await extension.is_answered())  # a paired extension, then silence
         self.engine.advance(180)
         # Checks pass meanwhile (every 20 ms): exactly 180 s is not yet too long. Nothing is
         # announced for a check that keeps the connection; a slow machine only runs fewer.

@@ -211,7 +211,9 @@ class Catalogue(ProtocolTest):
         reply = await self.ask({"action": "peek", "domain": "other.org", "req_id": "after"})
         self.assertEqual(reply["req_id"], "after")  # the first reply is the peek's
         self.last_event("peek")
-        self.assertEqual([e["evt"] for e in self.engine.events[events_before:]], ["peek"])
+        # The connection's first signed message announces it ("ws"); no action raises more.
+        self.assertEqual([e["evt"] for e in self.engine.events[events_before:] if e["evt"] != "ws"],
+                         ["peek"])
 
     async def test_non_ascii_is_escaped_in_replies(self):
         text = await self.extension.request({"action": "entry_exists", "domain": "example.com",

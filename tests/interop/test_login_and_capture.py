@@ -214,6 +214,8 @@ class OneClickLogin(EngineCase):
                                                ["xdg-open", "https://nopw.org"]])
         self.engine.advance(5)
         extension = await self.connect(settle=False)
+        # The waiting login goes to a connection once it has proved it holds the keys.
+        await extension.send({"action": "ping"})
         self.assertEqual(json.loads(await extension.receive_text()),
                          {"action": "login", "domain": "nopw.org", "login_url": ""})
 

@@ -28,6 +28,10 @@ class EngineTestPeer {
   }
   // The current or last loop; null before the first start.
   static std::shared_ptr<EngineLoop> loop(const Engine& engine) { return engine.WS_LOOP.load(); }
+  // As if that many connections had proved they hold the keys.
+  static void set_ready_connections(Engine& engine, int count) {
+    engine.ready_connections_ = count;
+  }
 };
 
 }  // namespace server

@@ -19,11 +19,11 @@ struct ReactionCase {
   std::optional<ToastRequest> toast = std::nullopt;
   bool reload_vault = false;
   bool reload_collections = false;
+  bool extension_ready = false;  // what the engine says when the event is handled
 };
 
 const StatusDotLook GREEN{"#35c46a", "Extension connected"};
 const StatusDotLook IDLE{"#ffaa00", "Extension idle / disconnected"};
-const StatusDotLook UNKNOWN{"#ffaa00", "Extension status unknown"};
 const ToastRequest COLLECTION_FAILED{"Collection operation failed.", "error", 2400};
 
 class EngineEventReactionTest : public testing::TestWithParam<ReactionCase> {};
@@ -31,7 +31,7 @@ class EngineEventReactionTest : public testing::TestWithParam<ReactionCase> {};
 TEST_P(EngineEventReactionTest, FollowsTheEventTable) {
   const ReactionCase& c = GetParam();
   const EngineEventReaction reaction =
-      desktop::reaction_to_engine_event(c.event, c.collections_tab_current);
+      desktop::reaction_to_engine_event(c.event, c.collections_tab_current, c.extension_ready);
   EXPECT_EQ(reaction.status_dot, c.dot);
   EXPECT_EQ(reaction.toast, c.toast);
   EXPECT_EQ(reaction.reload_vault, c.reload_vault);
@@ -41,21 +41,34 @@ TEST_P(EngineEventReactionTest, FollowsTheEventTable) {
 INSTANTIATE_TEST_SUITE_P(
     Table, EngineEventReactionTest,
     testing::Values(
-        ReactionCase{"ws_connected", {{"evt", "ws"}, {"status", "connected"}}, false, GREEN},
+        // Opening a connection proves nothing: the dot waits for a valid signed message.
+        ReactionCase{"ws_connected_unproven", {{"evt", "ws"}, {"status", "connected"}}, false},
+        ReactionCase{"ws_ready",
+                     {{"evt", "ws"}, {"status", "ready"}},
+                     false,
+                     GREEN,
+                     std::nullopt,
+                     false,
+                     false,
+                     true},
         ReactionCase{
-            "ws_evt_case_and_blanks", {{"evt", " WS "}, {"status", "connected"}}, false, GREEN},
-        ReactionCase{"ws_closed", {{"evt", "ws"}, {"status", "closed"}}, false, IDLE},
+            "ws_evt_case_and_blanks", {{"evt", " WS "}, {"status", "ready"}}, false, IDLE},
+        ReactionCase{"ws_closed_last_extension", {{"evt", "ws"}, {"status", "closed"}}, false, IDLE},
+        ReactionCase{"ws_stranger_closed_beside_the_extension",
+                     {{"evt", "ws"}, {"status", "closed"}},
+                     false,
+                     GREEN,
+                     std::nullopt,
+                     false,
+                     false,
+                     true},
         ReactionCase{
             "ws_closed_bad_json", {{"evt", "ws"}, {"status", "closed_bad_json"}}, false, IDLE},
         ReactionCase{"ws_closed_auth_violation",
                      {{"evt", "ws"}, {"status", "closed_auth_violation"}},
                      false,
                      IDLE},
-        // The ws status is used as it comes: no trimming, no lower-casing.
-        ReactionCase{
-            "ws_status_not_normalised", {{"evt", "ws"}, {"status", " Connected"}}, false, UNKNOWN},
-        ReactionCase{"ws_other_status", {{"evt", "ws"}, {"status", "rejected"}}, false, UNKNOWN},
-        ReactionCase{"ws_without_status", {{"evt", "ws"}}, false, UNKNOWN},
+        ReactionCase{"ws_without_status", {{"evt", "ws"}}, false, IDLE},
         ReactionCase{"login_started",
                      {{"evt", "login"}, {"status", " Started "}, {"domain", " example.com "}},
                      false,
@@ -119,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineEventReaction, LoginStartedMarksTheTrimmedDomainAsUsed) {
   const auto reaction = desktop::reaction_to_engine_event(
-      {{"evt", "login"}, {"status", "started"}, {"domain", "  site.org "}}, false);
+      {{"evt", "login"}, {"status", "started"}, {"domain", "  site.org "}}, false, false);
   EXPECT_EQ(reaction.used_domain, QString("site.org"));
 }
 

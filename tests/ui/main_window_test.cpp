@@ -52,13 +52,15 @@ TEST_F(MainWindowTest, BuildsTheFrame) {
 
 TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
   MainWindow window(*harness.host, harness.notify);
-  server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "connected"}});
+  server::EngineTestPeer::set_ready_connections(harness.engine(), 1);
+  server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "ready"}});
   ASSERT_TRUE(
       process_events_until([&] { return window.status_dot().toolTip() == "Extension connected"; }));
   EXPECT_EQ(window.status_dot().styleSheet(), "color: #35c46a;");
 
   // From the engine's own thread the event is queued to the GUI thread.
   std::thread engine_thread([&] {
+    server::EngineTestPeer::set_ready_connections(harness.engine(), 0);
     server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "closed_bad_json"}});
   });
   engine_thread.join();
@@ -87,10 +89,10 @@ TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
   };
   window._enqueue_engine_event(desktop::EngineEvent(corvane::Json{{"evt", "capture"}}));
   window._enqueue_engine_event(
-      desktop::EngineEvent(corvane::Json{{"evt", "ws"}, {"status", "connected"}}));
+      desktop::EngineEvent(corvane::Json{{"evt", "ws"}, {"status", "closed"}}));
   window._drain_engine_events();
   EXPECT_EQ(seen, 2);
-  EXPECT_EQ(window.status_dot().toolTip(), "Extension connected");
+  EXPECT_EQ(window.status_dot().toolTip(), "Extension idle / disconnected");
 }
 
 TEST_F(MainWindowTest, EngineThreadIsNamedListensAndStopsOnceOnClose) {

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace server {
+
+// Both ends of an accepted TCP connection, as the server sees them.
+struct TcpEnds {
+  std::string peer_ip;
+  unsigned short peer_port = 0;
+  std::string local_ip;
+  unsigned short local_port = 0;
+};
+
+// What admission learns about the process on the other end of a loopback connection.
+struct PeerOwner {
+  enum class Verdict {
+    this_user,   // the client's socket belongs to the user the engine runs as
+    other_user,  // it belongs to another OS user
+    unknown,     // the system could not say
+    unchecked,   // this system offers no way to ask: the loopback rule alone applies
+  };
+  Verdict verdict = Verdict::unknown;
+  unsigned uid = 0;  // with this_user and other_user
+};
+
+// Who owns the client's end of a loopback connection to this process. On Linux the kernel's socket
+// diagnostics (netlink, inet_diag) report the owning user of the client's socket; elsewhere the
+// answer is `unchecked`. Never blocks for long: the kernel answers at once or not at all.
+PeerOwner loopback_peer_owner(const TcpEnds& ends);
+
+}  // namespace server
