@@ -90,10 +90,6 @@ chrome.tabs.onRemoved.addListener((tabId) => {
   capture.forgetTab(tabId);
 });
 
-chrome.storage.onChanged.addListener((changes, area) => {
-  if (area === 'local' && 'port' in changes) reconnectNow().catch(() => {});
-});
-
 // The worker stops when nothing happens for a while (the desktop program not running, say):
 // the alarm wakes it to try again, and browser start-up wakes it at once.
 chrome.alarms.onAlarm.addListener(connect);

@@ -1,5 +1,6 @@
 // What the options page and the popup say about the connection, the engine's refusals and
 // pasted pairing blobs.
+import { ENGINE_ADDRESS } from './engine_address.js';
 
 const PAIR_HINT = 'In Talvane press Ctrl+P: it copies the pairing blob and accepts new extensions for two ' +
   'minutes, during which this extension pairs by itself. You can also paste the blob below.';
@@ -33,13 +34,12 @@ export const BLOB_ERRORS = {
 
 // One line for the connection and one for the pairing: {connection, pairing, ok}.
 export function statusText(status) {
-  const port = status.port ?? 8765;
   if (status.connection === 'offline') {
-    return { ok: false, connection: `Not connected: Talvane is not running or not listening on 127.0.0.1:${port}. ` +
+    return { ok: false, connection: `Not connected: Talvane is not running or not listening on ${ENGINE_ADDRESS}. ` +
       'Start Talvane; the extension connects by itself.', pairing: '' };
   }
-  if (status.connection === 'connecting') return { ok: false, connection: `Connecting to Talvane on port ${port}…`, pairing: '' };
-  const connection = `Connected to Talvane on 127.0.0.1:${port}.`;
+  if (status.connection === 'connecting') return { ok: false, connection: `Connecting to Talvane on ${ENGINE_ADDRESS}…`, pairing: '' };
+  const connection = `Connected to Talvane on ${ENGINE_ADDRESS}.`;
   switch (status.pairing) {
     case 'paired':
       return { ok: true, connection, pairing: status.pairedBy === 'blob' ? 'Paired with the pairing blob.' : 'Paired.' };

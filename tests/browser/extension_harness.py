@@ -1,7 +1,7 @@
 """What every browser test starts from: the test pages, a real engine (tests/tools/engine_host,
-which approves the extension's ID through TL_PAIR_ALLOWLIST unless a test says otherwise),
-Chromium with the extension, and the extension pointed at the engine's port through its options
-page. Nothing stands between the browser and the engine.
+which approves the extension's ID through TL_PAIR_ALLOWLIST unless a test says otherwise) on the
+product's port 8765, where the extension as shipped connects by itself, and Chromium with the
+extension. Nothing stands between the browser and the engine.
 
 The engine host reports the programs its launcher would start instead of starting them; the
 tests start exactly those commands, with a directory first on PATH whose `chromium` and
@@ -25,6 +25,7 @@ from site_server import RESOLVER_RULES, SiteServer  # noqa: E402
 
 OPTIONS_URL = f"{EXTENSION_ORIGIN}/pages/options.html"
 POPUP_URL = f"{EXTENSION_ORIGIN}/pages/popup.html"
+ENGINE_PORT = 8765
 
 
 def entry(domain, username, password, login_url="", display_name=""):
@@ -68,14 +69,13 @@ class BrowserCase(unittest.IsolatedAsyncioTestCase):
         if self.approved:
             env["TL_PAIR_ALLOWLIST"] = EXTENSION_ID
         env.update(self.engine_env)
-        self.engine = EngineProcess("--idle-check-ms", "500", env=env)
+        self.engine = EngineProcess("--idle-check-ms", "500", env=env, port=ENGINE_PORT)
         self.addCleanup(self.stop_engine)
         self.secrets = self.engine.secrets()
         self.started = 0
         self.browser = await Chromium(RESOLVER_RULES).start()
         self.addAsyncCleanup(self.browser.stop)
         self.options = await self.browser.open(OPTIONS_URL)
-        await self.options.evaluate(f"chrome.storage.local.set({{port: {self.engine.port}}})")
         if self.approved:
             await self.wait_paired()
 
