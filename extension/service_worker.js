@@ -18,6 +18,10 @@ startSession((message) => {
   if (message.action === Action.LOGIN) fill.onEngineLogin(message);
 });
 
+// Earlier versions kept the pairing in local storage, within reach of content scripts: such a
+// copy is not trusted and does not stay. The extension pairs again by claim or blob.
+chrome.storage.local.remove('pairing').catch(() => {});
+
 function connect() {
   ensureOpen().catch(() => {});
 }

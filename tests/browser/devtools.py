@@ -120,11 +120,16 @@ class Page:
     def __init__(self, devtools, target_id, session):
         self.devtools, self.target_id, self.session = devtools, target_id, session
         self.log = []
+        self.contexts = []
         self._unlisten = devtools.listen(self._on_event)
 
     def _on_event(self, message):
-        if message.get("sessionId") == self.session and message["method"] == "Log.entryAdded":
+        if message.get("sessionId") != self.session:
+            return
+        if message["method"] == "Log.entryAdded":
             self.log.append(message["params"]["entry"])
+        elif message["method"] == "Runtime.executionContextCreated":
+            self.contexts.append(message["params"]["context"])
 
     async def send(self, method, params=None):
         return await self.devtools.send(method, params, self.session)
@@ -132,6 +137,22 @@ class Page:
     async def evaluate(self, expression):
         result = await self.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
                                                       "returnByValue": True})
+        if "exceptionDetails" in result:
+            raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    async def evaluate_in_content_script(self, expression):
+        """Evaluates in the extension's content-script world of the top frame: what the
+        extension's code in this page, or a page that took that code over, can reach."""
+        top = (await self.send("Page.getFrameTree"))["frameTree"]["frame"]["id"]
+        await self.send("Runtime.enable")
+
+        async def world():
+            return next((c["id"] for c in self.contexts if c["origin"] == EXTENSION_ORIGIN
+                         and c["auxData"].get("frameId") == top), None)
+        context = await wait_until(world, what="the extension's content-script world")
+        result = await self.send("Runtime.evaluate", {"expression": expression, "contextId": context,
+                                                      "awaitPromise": True, "returnByValue": True})
         if "exceptionDetails" in result:
             raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")

@@ -92,6 +92,11 @@ class BrowserCase(unittest.IsolatedAsyncioTestCase):
             self.assertIn("pairing blob" if by == "blob" else "Paired.",
                           await self.options.evaluate("document.getElementById('pairing').textContent"))
 
+    async def stored_pairing(self):
+        """The pairing as the extension keeps it, read the way its own pages read it."""
+        return await self.options.evaluate(
+            f"import('{EXTENSION_ORIGIN}/lib/pairing_store.js').then((store) => store.loadPairing())")
+
     async def engine_wait(self, condition):
         await asyncio.to_thread(self.engine.wait_for, condition)
 

@@ -108,7 +108,7 @@ class BadBlobs(BrowserCase):
                     "document.getElementById('blob-result').dataset.outcome"), reason)
                 self.assertIn(message, await self.options.evaluate(
                     "document.getElementById('blob-result').textContent"))
-        self.assertEqual(await self.options.evaluate("chrome.storage.local.get('pairing')"), {})
+        self.assertIsNone(await self.stored_pairing())
 
     async def test_a_blob_of_another_device_is_stored_but_not_accepted(self):
         await self.options.wait_for("document.getElementById('pairing').textContent.includes('not accepting')")
