@@ -42,7 +42,7 @@ function fromPage(message, sender) {
       capture.onCandidate(sender, message);
       break;
     case Msg.CAPTURE_NAVIGATED:
-      capture.onNavigated(sender.tab.id);
+      capture.onPageLeaving(sender);
       break;
     case Msg.REVIEW_ANSWER:
       capture.onReviewAnswer(sender, message);

@@ -1,8 +1,11 @@
 // Reporting the logins the user types ("save"), and the in-page review the engine asks for
 // when the user wants to confirm captures: the review shows in the tab's page once it is on the
-// login's site, and only "Save" sends the login back ("save_confirmed").
+// login's site, and only "Save" sends the login back ("save_confirmed"). Only the page the user
+// is on reports, and never a public page over plain http, where anyone on the way could have
+// written the page's script.
 import '../lib/extension_messages.js';
-import { hostBelongsToDomain, hostOf, loginUrlOf } from '../lib/site.js';
+import { hostBelongsToDomain, hostOf, loginUrlOf, mayCarryLogins } from '../lib/site.js';
+import { pageFrame } from './frames.js';
 import * as session from './session.js';
 
 const CANDIDATE_MS = 10_000;
@@ -73,21 +76,31 @@ async function report(tabId, url, login) {
   await showReview(tabId);
 }
 
-function pageOf(sender) {
-  return sender.tab?.id !== undefined && /^https?:/.test(sender.url ?? '') ? sender : null;
+// The frame that sent a capture, when its logins may be taken.
+function capturingFrame(sender) {
+  const frame = pageFrame(sender);
+  return frame && mayCarryLogins(frame.url) ? frame : null;
 }
 
-// A form with a typed password was submitted.
+// The user submitted a form with a password they typed.
 export function onSubmitted(sender, login) {
-  if (!pageOf(sender)) return;
-  candidates.delete(sender.tab.id);
-  report(sender.tab.id, sender.url, login).catch(() => {});
+  const frame = capturingFrame(sender);
+  if (!frame) return;
+  candidates.delete(frame.tabId);
+  report(frame.tabId, frame.url, login).catch(() => {});
 }
 
-// A sign-in button was clicked with a password typed: reported if the page navigates next.
+// The user clicked a sign-in button with a password typed: reported if the page navigates next.
 export function onCandidate(sender, login) {
-  if (!pageOf(sender)) return;
-  candidates.set(sender.tab.id, { url: sender.url, login, deadline: Date.now() + CANDIDATE_MS });
+  const frame = capturingFrame(sender);
+  if (!frame) return;
+  candidates.set(frame.tabId, { url: frame.url, login, deadline: Date.now() + CANDIDATE_MS });
+}
+
+// The page of a frame that may capture is going away.
+export function onPageLeaving(sender) {
+  const frame = capturingFrame(sender);
+  if (frame) onNavigated(frame.tabId);
 }
 
 // The tab navigated (or its page is going away).

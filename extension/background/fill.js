@@ -3,7 +3,8 @@
 // the login themselves; the extension hands it only to a frame of the page's own origin whose
 // site the engine confirms, through peek, authorize_fill and getcreds.
 import '../lib/extension_messages.js';
-import { hostBelongsToDomain, hostOf, mayFill, mayFillPage } from '../lib/site.js';
+import { hostBelongsToDomain, hostOf, mayCarryLogins, mayFill, originOf } from '../lib/site.js';
+import { pageFrame } from './frames.js';
 import * as session from './session.js';
 
 // How long a "login" from the engine waits for its page to show a login form; the engine's own
@@ -25,22 +26,6 @@ function serially(task) {
   const result = queue.then(task);
   queue = result.catch(() => {});
   return result;
-}
-
-function originOf(url) {
-  try {
-    return new URL(url).origin;
-  } catch {
-    return null;
-  }
-}
-
-// The sending frame, when it is the page itself or a frame of the page's own origin.
-function frameOf(sender) {
-  if (!sender.tab || sender.tab.id === undefined || !sender.url) return null;
-  const origin = originOf(sender.url);
-  if (!origin || origin === 'null' || origin !== originOf(sender.tab.url ?? '')) return null;
-  return { tabId: sender.tab.id, frameId: sender.frameId, documentId: sender.documentId, url: sender.url, origin };
 }
 
 const frameKey = (f) => `${f.tabId}/${f.frameId}/${f.documentId}`;
@@ -79,7 +64,7 @@ function offerChoice(frame, site, items) {
 }
 
 async function fillFrame(frame, { site = null, recordId = null }) {
-  if (!mayFillPage(frame.url)) return 'insecure';
+  if (!mayCarryLogins(frame.url)) return 'insecure';
   if (site && !mayFill(frame.url, site)) return 'other-site';
   if (!(await session.ready())) return 'not-paired';
   const items = await session.peek(frame.origin);
@@ -114,7 +99,7 @@ export function onEngineLogin(message) {
 
 // A frame holds a login form.
 export function onLoginForm(sender) {
-  const frame = frameOf(sender);
+  const frame = pageFrame(sender);
   if (!frame) return;
   const popup = popupFills.get(frame.tabId);
   if (popup && popup.deadline >= Date.now()) {
@@ -133,7 +118,7 @@ export function onLoginForm(sender) {
 
 // The user picked an account in the page (or cancelled: no record id).
 export function onFillChoice(sender, recordId) {
-  const frame = frameOf(sender);
+  const frame = pageFrame(sender);
   if (!frame) return;
   const choice = choices.get(frameKey(frame));
   choices.delete(frameKey(frame));
@@ -148,7 +133,7 @@ export async function accountsForTab(tabId) {
   const url = tab?.url ?? '';
   const site = hostOf(url);
   if (!/^https?:/.test(url)) return { site, error: 'no-page' };
-  if (!mayFillPage(url)) return { site, error: 'insecure' };
+  if (!mayCarryLogins(url)) return { site, error: 'insecure' };
   if (!(await session.ready())) return { site, error: 'not-paired' };
   const items = await session.peek(originOf(url));
   return { site, items: items.map(({ display, username, record_id }) => ({ display, username, record_id })) };

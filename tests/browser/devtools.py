@@ -219,6 +219,13 @@ class Page:
             return (await self.shadow_buttons()).get(text)
         await self._click_node(await wait_until(find, timeout, what=f"button {text!r}"))
 
+    async def press_enter(self):
+        """A real Enter key press in the focused element."""
+        await self.send("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Enter", "code": "Enter",
+                                                   "windowsVirtualKeyCode": 13, "text": "\r"})
+        await self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Enter", "code": "Enter",
+                                                   "windowsVirtualKeyCode": 13})
+
     async def type_into(self, selector_expression, text):
         """Focuses the element the expression gives and types the text as keyboard input."""
         await self.evaluate(f"({selector_expression}).focus()")
@@ -284,10 +291,11 @@ class Chromium:
         infos = (await self.devtools.send("Target.getTargets"))["targetInfos"]
         return [t for t in infos if kind is None or t["type"] == kind]
 
-    async def page_showing(self, url_part):
-        """Attaches to the page whose address holds url_part once there is one."""
+    async def page_showing(self, url_part, kind="page"):
+        """Attaches to the page (or, with kind "iframe", the frame of another site, which runs
+        apart from its page) whose address holds url_part once there is one."""
         async def find():
-            return [t for t in await self.targets("page") if url_part in t["url"]]
+            return [t for t in await self.targets(kind) if url_part in t["url"]]
         target = (await wait_until(find, what=f"a page at {url_part}"))[0]
         page = await self.attach(target["targetId"])
         await page.loaded(url_part)

@@ -98,5 +98,82 @@ class CaptureReview(BrowserCase):
         self.assertEqual(self.engine.vault()["entries"], [])
 
 
+class HostilePages(BrowserCase):
+    """Pages that try to have a login saved that the user did not give, or where the user's
+    login is not the page's to give: nothing they do is saved. After each, a login typed into a
+    proper page is the next thing the engine hears of."""
+    secrets_in_tests = TYPED
+
+    async def typed(self, page):
+        await page.type_into("document.getElementById('user')", "mallory")
+        await page.type_into("document.getElementById('pass')", TYPED[0])
+
+    async def submit_by_script(self, page):
+        await self.typed(page)
+        await page.evaluate("document.getElementById('login').requestSubmit()")
+
+    async def click_by_script(self, page):
+        await self.typed(page)
+        await page.evaluate("document.getElementById('submit').click()")
+
+    async def values_by_script(self, page):
+        await page.evaluate("""for (const [id, value] of [['user', 'mallory'], ['pass', 'page-chosen']]) {
+          const field = document.getElementById(id);
+          field.value = value;
+          field.dispatchEvent(new Event('input', { bubbles: true }));
+        }""")
+        await page.click("#submit")
+
+    async def typed_value_replaced_by_script(self, page):
+        await self.typed(page)
+        await page.evaluate("document.getElementById('pass').value = 'page-chosen'")
+        await page.click("#submit")
+
+    async def typed_and_clicked(self, page):
+        await self.typed(page)
+        await page.click("#submit")
+
+    async def typed_in_frame(self, page):
+        page = await self.browser.page_showing("login.example.com", kind="iframe")
+        await self.typed(page)
+        await page.press_enter()
+        return page
+
+    async def fence(self, number):
+        """A login typed into a proper page; its capture must be the next one."""
+        page = await self.browser.open(self.site.https_url("login.example.com", "login.html"))
+        await page.type_into("document.getElementById('user')", f"fence-{number}")
+        await page.type_into("document.getElementById('pass')", TYPED[1])
+        await page.click("#submit")
+        [capture] = await self.new_events("capture", 1)
+        self.assertEqual((capture["status"], capture["username"]), ("enqueued", f"fence-{number}"))
+        await page.close()
+
+    async def test_what_the_user_did_not_give_is_never_saved(self):
+        site = self.site
+        framed = site.https_url("evil.test", "login_in_frame.html?src=" + site.https_url("login.example.com", "login.html"))
+        cases = [
+            # name, page, what happens there
+            ("a typed login submitted by the page's script", site.https_url("login.example.com", "login.html"),
+             self.submit_by_script),
+            ("a typed login sent by the page's scripted click", site.https_url("login.example.com", "login.html"),
+             self.click_by_script),
+            ("values the page's script set", site.https_url("login.example.com", "login.html"), self.values_by_script),
+            ("a typed password the page's script replaced", site.https_url("login.example.com", "login.html"),
+             self.typed_value_replaced_by_script),
+            ("a login typed into a frame of another origin", framed, self.typed_in_frame),
+            ("a public page over plain http", site.http_url("www.example.com", "login.html"), self.typed_and_clicked),
+        ]
+        for number, (name, url, act) in enumerate(cases):
+            with self.subTest(name):
+                page = await self.browser.open(url)
+                submitted = await act(page) or page
+                await submitted.wait_for("location.pathname.endsWith('welcome.html') && document.readyState === 'complete'")
+                await self.fence(number)
+                await page.close()
+        self.assertEqual({e["username"] for e in self.engine.vault_file()["entries"]},
+                         {f"fence-{n}" for n in range(len(cases))})
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
