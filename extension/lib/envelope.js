@@ -2,6 +2,7 @@
 // token, the sender's clock in whole seconds, a counter that rises on the connection, and an
 // HMAC-SHA-256 of the canonical text of everything else, as 64 lower-case hex digits.
 import { canonicalText } from './canonical.js';
+import { bytesToHex } from './digest.js';
 
 const HEX_KEY = /^[0-9a-f]{64}$/;
 
@@ -9,10 +10,6 @@ function hexToBytes(hex) {
   const bytes = new Uint8Array(hex.length / 2);
   for (let i = 0; i < bytes.length; i++) bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
   return bytes;
-}
-
-function bytesToHex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
 // The message key as a Web Crypto key that can sign and nothing else; its bytes cannot be read

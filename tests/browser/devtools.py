@@ -192,32 +192,58 @@ class Page:
             raise AssertionError(f"no element {selector}")
         await self._click_node(found["nodeId"])
 
+    async def _closed_shadow_trees(self):
+        """The roots of the closed shadow trees in the page and its frames: what the extension
+        shows in the page, found the way the browser sees it, not through the page's scripts."""
+        roots = []
+
+        def walk(node):
+            for child in node.get("children", []):
+                walk(child)
+            for root in node.get("shadowRoots", []):
+                if root.get("shadowRootType") == "closed":
+                    roots.append(root)
+                else:
+                    walk(root)
+            if "contentDocument" in node:
+                walk(node["contentDocument"])
+
+        walk(await self._document())
+        return roots
+
+    @staticmethod
+    def _text_of(node):
+        if node["nodeType"] == 3:
+            return node.get("nodeValue", "")
+        return " ".join(Page._text_of(child) for child in node.get("children", []))
+
+    async def shadow_text(self):
+        """The text in closed shadow roots, blanks collapsed."""
+        return " ".join(" ".join(self._text_of(root).split()) for root in await self._closed_shadow_trees())
+
     async def shadow_buttons(self):
-        """The buttons inside closed shadow roots, as {text: nodeId}: what the extension shows in
-        the page, found the way the browser sees it, not through the page's scripts."""
+        """The buttons in closed shadow roots, as {text: {"node": nodeId, "armed": bool}}, armed
+        when the button says it acts on clicks (it is not aria-disabled)."""
         buttons = {}
 
-        def text_of(node):
-            return " ".join(n.get("nodeValue", "") if n["nodeType"] == 3 else text_of(n)
-                            for n in node.get("children", []))
-
-        def walk(node, in_closed_root):
-            if in_closed_root and node.get("nodeName") == "BUTTON":
-                buttons[" ".join(text_of(node).split())] = node["nodeId"]
+        def walk(node):
+            if node.get("nodeName") == "BUTTON":
+                attributes = dict(zip(node["attributes"][::2], node["attributes"][1::2]))
+                buttons[" ".join(self._text_of(node).split())] = {
+                    "node": node["nodeId"], "armed": attributes.get("aria-disabled") != "true"}
             for child in node.get("children", []):
-                walk(child, in_closed_root)
-            for root in node.get("shadowRoots", []):
-                walk(root, in_closed_root or root.get("shadowRootType") == "closed")
-            if "contentDocument" in node:
-                walk(node["contentDocument"], in_closed_root)
+                walk(child)
 
-        walk(await self._document(), False)
+        for root in await self._closed_shadow_trees():
+            walk(root)
         return buttons
 
-    async def click_shadow_button(self, text, timeout=PATIENCE):
+    async def click_shadow_button(self, text, armed=True, timeout=PATIENCE):
+        """Clicks the button once it acts on clicks, or (armed=False) as soon as it is there."""
         async def find():
-            return (await self.shadow_buttons()).get(text)
-        await self._click_node(await wait_until(find, timeout, what=f"button {text!r}"))
+            button = (await self.shadow_buttons()).get(text)
+            return button if button and (button["armed"] or not armed) else None
+        await self._click_node((await wait_until(find, timeout, what=f"button {text!r}"))["node"])
 
     async def press_enter(self):
         """A real Enter key press in the focused element."""
