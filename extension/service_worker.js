@@ -84,7 +84,10 @@ chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
   return false;
 });
 
+chrome.tabs.onCreated.addListener((tab) => fill.onTabCreated(tab));
+
 chrome.tabs.onUpdated.addListener((tabId, change) => {
+  if (change.url !== undefined) fill.onTabOpened(tabId, change.url).catch(() => {});
   if (change.url !== undefined || change.status === 'loading') capture.onNavigated(tabId);
   if (change.status === 'complete') capture.onPageLoaded(tabId);
 });

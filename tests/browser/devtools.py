@@ -300,8 +300,8 @@ class Chromium:
         self.devtools = await DevTools.connect(self.url)
         return self
 
-    async def open(self, url, wait=True):
-        target = (await self.devtools.send("Target.createTarget", {"url": url}))["targetId"]
+    async def open(self, url, wait=True, background=False):
+        target = (await self.devtools.send("Target.createTarget", {"url": url, "background": background}))["targetId"]
         return await self.attach(target, url if wait else None)
 
     async def attach(self, target_id, url=None):
