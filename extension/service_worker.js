@@ -4,7 +4,7 @@
 import './lib/extension_messages.js';
 import * as capture from './background/capture.js';
 import * as fill from './background/fill.js';
-import { startSession } from './background/session.js';
+import { startSession, takeOfferedKeys } from './background/session.js';
 import { ensureOpen, reconnectNow } from './background/socket.js';
 import { currentStatus } from './background/status.js';
 import { Action } from './lib/engine_actions.js';
@@ -61,6 +61,9 @@ function fromOwnPage(message, sendResponse) {
       return false;
     case Msg.PAIRING_UPDATED:
       reconnectNow().catch(() => {});
+      return false;
+    case Msg.TAKE_NEW_KEYS:
+      takeOfferedKeys().catch(() => {});
       return false;
     case Msg.ACCOUNTS:
       fill.accountsForTab(message.tabId).then(sendResponse, () => sendResponse({ error: 'refused' }));

@@ -3,7 +3,7 @@
 // opened at any time sees it and follows its changes.
 //
 //   connection  "connecting" | "connected" | "offline"
-//   pairing     "none" | "checking" | "paired" | "rejected"
+//   pairing     "none" | "checking" | "paired" | "rejected" | "keys_changed"
 //   pairedBy    "claim" | "blob" | null: where the pairing in use came from
 //   refusal     the engine's reason for refusing the last pair claim, or null
 

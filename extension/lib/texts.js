@@ -32,6 +32,10 @@ export const BLOB_ERRORS = {
     'with Ctrl+P.',
 };
 
+const KEYS_CHANGED = 'Talvane\'s keys changed — pair again? Talvane offers other keys than the ones this ' +
+  'extension paired with, as it does after it was set up again. If you did not do that, another program may be ' +
+  'answering on Talvane\'s port: leave it, and the extension neither fills nor saves logins meanwhile.';
+
 // One line for the connection and one for the pairing: {connection, pairing, ok}.
 export function statusText(status) {
   if (status.connection === 'offline') {
@@ -45,6 +49,8 @@ export function statusText(status) {
       return { ok: true, connection, pairing: status.pairedBy === 'blob' ? 'Paired with the pairing blob.' : 'Paired.' };
     case 'checking':
       return { ok: false, connection, pairing: 'Checking the pairing…' };
+    case 'keys_changed':
+      return { ok: false, connection, pairing: KEYS_CHANGED };
     case 'rejected':
       return { ok: false, connection, pairing: 'Talvane did not accept the stored pairing (it may have been set up ' +
         `again). ${PAIR_HINT}` };

@@ -18,6 +18,7 @@ test('the options page says what the state is', () => {
     [{ connection: 'connected', pairing: 'paired', pairedBy: 'claim' }, /^Paired\.$/],
     [{ connection: 'connected', pairing: 'paired', pairedBy: 'blob' }, /pairing blob/],
     [{ connection: 'connected', pairing: 'rejected' }, /did not accept the stored pairing/],
+    [{ connection: 'connected', pairing: 'keys_changed' }, /^Talvane's keys changed — pair again\?/],
     [{ connection: 'connected', pairing: 'none', refusal: 'no allowlist configured' }, /not accepting new extensions/],
   ];
   for (const [status, expected] of cases) {

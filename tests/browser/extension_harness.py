@@ -39,6 +39,13 @@ def vault(*entries, capture_confirm=False):
             "collections": [], "settings": {"capture_confirm": capture_confirm}}
 
 
+async def stored_pairing(page):
+    """The pairing as the extension keeps it, read the way its own pages read it (`page` is one
+    of them)."""
+    return await page.evaluate(
+        f"import('{EXTENSION_ORIGIN}/lib/pairing_store.js').then((store) => store.loadPairing())")
+
+
 def browser_launchers():
     """A directory holding `chromium` and `google-chrome` that open their addresses in the
     test's browser."""
@@ -93,9 +100,7 @@ class BrowserCase(unittest.IsolatedAsyncioTestCase):
                           await self.options.evaluate("document.getElementById('pairing').textContent"))
 
     async def stored_pairing(self):
-        """The pairing as the extension keeps it, read the way its own pages read it."""
-        return await self.options.evaluate(
-            f"import('{EXTENSION_ORIGIN}/lib/pairing_store.js').then((store) => store.loadPairing())")
+        return await stored_pairing(self.options)
 
     async def engine_wait(self, condition):
         await asyncio.to_thread(self.engine.wait_for, condition)
