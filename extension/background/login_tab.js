@@ -22,8 +22,15 @@ async function tabsOfSite(domain) {
   return new Set(tabs.filter((t) => hostBelongsToDomain(hostOf(t.url ?? ''), domain)).map((t) => t.id));
 }
 
-// The engine announced a one-click login for `domain`; an earlier one is over.
+// The engine announced a one-click login for `domain`; an earlier one for another site is over.
+// Talvane says it again to a connection that pairs while the login waits (the browser had to be
+// started for it): the tabs open before, and the tab found, stay those of the first announcement.
 export function expectLogin(domain) {
+  const login = live();
+  if (login?.domain === domain) {
+    login.deadline = Date.now() + LOGIN_WAIT_MS;
+    return;
+  }
   expected = { domain, deadline: Date.now() + LOGIN_WAIT_MS, tabId: null, createdSince: new Set(),
     openBefore: tabsOfSite(domain).catch(() => new Set()) };
 }
