@@ -1,7 +1,7 @@
 """A program of the test's own on Talvane's port 8765, standing in for the engine where the test
 needs one that can be wrong: it grants every pair claim with its own token and key, answers the
-signed requests the extension sends while pairing (entry_exists, peek) once their signature
-checks out with that key, and signs what it sends the way Talvane does ("engine_ts",
+signed request the extension checks its pairing with (entry_exists) once its signature checks
+out with that key, and signs what it sends the way Talvane does ("engine_ts",
 "reply_to", "engine_sig" over the canonical form), or gets one of those wrong on purpose."""
 import hmac
 import json
@@ -14,6 +14,7 @@ import websockets
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "interop"))
 
 from extension_peer import sign  # noqa: E402
+
 
 def signed(body, key):
     return dict(body, engine_sig=sign(body, key))
@@ -32,7 +33,6 @@ FAULTS = {
 ANSWERS = {
     "entry_exists": lambda request: {"action": "entry_exists_result", "req_id": request.get("req_id"),
                                      "domain": "", "username": "", "exists": False},
-    "peek": lambda request: {"action": "peek_result", "req_id": str(request.get("req_id", "")), "items": []},
 }
 
 

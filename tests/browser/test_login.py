@@ -86,7 +86,8 @@ class OneClickLogin(BrowserCase):
         await self.start_what_the_engine_starts(1)
         page = await self.browser.page_showing("one-click")
         await page.wait_for(f"{SEEN}.change.pass === 'pw-ann'")
-        self.assertEqual(await self.new_events("fill", 1), [{"status": "sent", "domain": "example.com", "username": "ann"}])
+        self.assertEqual(await self.new_events("fill", 1),
+                         [{"status": "sent", "domain": "example.com", "username": "ann"}])
         # The tab of the site that was open in the background got nothing, and asked for nothing.
         self.assertEqual(await earlier.evaluate(SEEN), {"input": {}, "change": {}})
         self.assertEqual(self.untaken_events("fill"), [])
