@@ -4,7 +4,7 @@
 import './lib/extension_messages.js';
 import * as capture from './background/capture.js';
 import * as fill from './background/fill.js';
-import { startSession } from './background/session.js';
+import { startSession, takeOfferedKeys } from './background/session.js';
 import { ensureOpen, reconnectNow } from './background/socket.js';
 import { currentStatus } from './background/status.js';
 import { Action } from './lib/engine_actions.js';
@@ -17,6 +17,10 @@ const RECONNECT_ALARM = 'talvane-reconnect';
 startSession((message) => {
   if (message.action === Action.LOGIN) fill.onEngineLogin(message);
 });
+
+// Earlier versions kept the pairing in local storage, within reach of content scripts: such a
+// copy is not trusted and does not stay. The extension pairs again by claim or blob.
+chrome.storage.local.remove('pairing').catch(() => {});
 
 function connect() {
   ensureOpen().catch(() => {});
@@ -38,7 +42,7 @@ function fromPage(message, sender) {
       capture.onCandidate(sender, message);
       break;
     case Msg.CAPTURE_NAVIGATED:
-      capture.onNavigated(sender.tab.id);
+      capture.onPageLeaving(sender);
       break;
     case Msg.REVIEW_ANSWER:
       capture.onReviewAnswer(sender, message);
@@ -57,6 +61,9 @@ function fromOwnPage(message, sendResponse) {
       return false;
     case Msg.PAIRING_UPDATED:
       reconnectNow().catch(() => {});
+      return false;
+    case Msg.TAKE_NEW_KEYS:
+      takeOfferedKeys().catch(() => {});
       return false;
     case Msg.ACCOUNTS:
       fill.accountsForTab(message.tabId).then(sendResponse, () => sendResponse({ error: 'refused' }));
@@ -80,7 +87,10 @@ chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
   return false;
 });
 
+chrome.tabs.onCreated.addListener((tab) => fill.onTabCreated(tab));
+
 chrome.tabs.onUpdated.addListener((tabId, change) => {
+  if (change.url !== undefined) fill.onTabOpened(tabId, change.url).catch(() => {});
   if (change.url !== undefined || change.status === 'loading') capture.onNavigated(tabId);
   if (change.status === 'complete') capture.onPageLoaded(tabId);
 });
@@ -88,10 +98,6 @@ chrome.tabs.onUpdated.addListener((tabId, change) => {
 chrome.tabs.onRemoved.addListener((tabId) => {
   fill.forgetTab(tabId);
   capture.forgetTab(tabId);
-});
-
-chrome.storage.onChanged.addListener((changes, area) => {
-  if (area === 'local' && 'port' in changes) reconnectNow().catch(() => {});
 });
 
 // The worker stops when nothing happens for a while (the desktop program not running, say):

@@ -1,8 +1,14 @@
-// Reporting the logins the user types ("save"), and the in-page review the engine asks for
-// when the user wants to confirm captures: the review shows in the tab's page once it is on the
-// login's site, and only "Save" sends the login back ("save_confirmed").
+// Reporting the logins the user types ("save"), and the in-page reviews: the one the engine asks
+// for when the user wants to confirm captures, and the one the extension itself asks for before a
+// captured password replaces a saved one, whatever that setting. A review shows in the tab's page
+// once it is on the login's site, and only the user's yes sends the login ("save_confirmed").
+// Only the page the user is on reports, and never a public page over plain http, where anyone on
+// the way could have written the page's script.
 import '../lib/extension_messages.js';
-import { hostBelongsToDomain, hostOf, loginUrlOf } from '../lib/site.js';
+import { sha256Hex } from '../lib/digest.js';
+import { hostBelongsToDomain, hostOf, loginUrlOf, mayCarryLogins } from '../lib/site.js';
+import { pageFrame } from './frames.js';
+import { passwordChangeSite } from './saved_password.js';
 import * as session from './session.js';
 
 const CANDIDATE_MS = 10_000;
@@ -12,19 +18,13 @@ const RETRY_MS = 1_000;
 const REPEAT_MS = 5_000;
 
 const candidates = new Map(); // tab id -> {url, login, deadline}
-const reviews = new Map(); // tab id -> {id, capture, deadline, shown}
+const reviews = new Map(); // tab id -> {id, kind: 'save' | 'update', capture, site, deadline, shown}
 const lastReported = new Map(); // tab id -> {digest, at}
 let reviewSeq = 0;
 const { Msg } = globalThis.talvane;
 
-async function digestOf(capture) {
-  const text = JSON.stringify([capture.domain, capture.username, capture.password]);
-  const hash = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(text));
-  return Array.from(new Uint8Array(hash), (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
 async function isRepeat(tabId, capture) {
-  const digest = await digestOf(capture);
+  const digest = await sha256Hex(JSON.stringify([capture.domain, capture.username, capture.password]));
   const last = lastReported.get(tabId);
   lastReported.set(tabId, { digest, at: Date.now() });
   return last !== undefined && last.digest === digest && Date.now() - last.at < REPEAT_MS;
@@ -43,11 +43,11 @@ async function showReview(tabId) {
     return;
   }
   // Wait for a loaded page of the login's own site: the review names the account.
-  if (tab.status !== 'complete' || !hostBelongsToDomain(hostOf(tab.url ?? ''), review.capture.domain)) return;
+  if (tab.status !== 'complete' || !hostBelongsToDomain(hostOf(tab.url ?? ''), review.site)) return;
   review.shown = true;
-  const { domain, username } = review.capture;
-  const answer = await chrome.tabs.sendMessage(tabId, { type: Msg.REVIEW, id: review.id, domain, username },
-    { frameId: 0 }).catch(() => null);
+  const { id, kind, site, capture } = review;
+  const answer = await chrome.tabs.sendMessage(tabId,
+    { type: Msg.REVIEW, id, kind, domain: site, username: capture.username }, { frameId: 0 }).catch(() => null);
   if (!answer?.shown) {
     // The page's script was not ready yet: try again shortly.
     review.shown = false;
@@ -61,33 +61,48 @@ async function report(tabId, url, login) {
     password: String(login.password), login_url: loginUrlOf(url) };
   if (!capture.domain || (await isRepeat(tabId, capture))) return;
   if (!(await session.ready())) return;
+  const changedOn = await passwordChangeSite(capture);
+  if (changedOn) {
+    await offerReview(tabId, 'update', capture, changedOn);
+    return;
+  }
   const review = await session.reportCapture(capture);
   if (!review) return;
-  reviews.set(tabId, {
-    id: ++reviewSeq,
-    capture: { domain: String(review.domain ?? ''), username: String(review.username ?? ''),
-      password: String(review.password ?? ''), login_url: String(review.login_url ?? '') },
-    deadline: Date.now() + REVIEW_MS,
-    shown: false,
-  });
+  const domain = String(review.domain ?? '');
+  await offerReview(tabId, 'save', { domain, username: String(review.username ?? ''),
+    password: String(review.password ?? ''), login_url: String(review.login_url ?? '') }, domain);
+}
+
+async function offerReview(tabId, kind, capture, site) {
+  reviews.set(tabId, { id: ++reviewSeq, kind, capture, site, deadline: Date.now() + REVIEW_MS, shown: false });
   await showReview(tabId);
 }
 
-function pageOf(sender) {
-  return sender.tab?.id !== undefined && /^https?:/.test(sender.url ?? '') ? sender : null;
+// The frame that sent a capture, when its logins may be taken.
+function capturingFrame(sender) {
+  const frame = pageFrame(sender);
+  return frame && mayCarryLogins(frame.url) ? frame : null;
 }
 
-// A form with a typed password was submitted.
+// The user submitted a form with a password they typed.
 export function onSubmitted(sender, login) {
-  if (!pageOf(sender)) return;
-  candidates.delete(sender.tab.id);
-  report(sender.tab.id, sender.url, login).catch(() => {});
+  const frame = capturingFrame(sender);
+  if (!frame) return;
+  candidates.delete(frame.tabId);
+  report(frame.tabId, frame.url, login).catch(() => {});
 }
 
-// A sign-in button was clicked with a password typed: reported if the page navigates next.
+// The user clicked a sign-in button with a password typed: reported if the page navigates next.
 export function onCandidate(sender, login) {
-  if (!pageOf(sender)) return;
-  candidates.set(sender.tab.id, { url: sender.url, login, deadline: Date.now() + CANDIDATE_MS });
+  const frame = capturingFrame(sender);
+  if (!frame) return;
+  candidates.set(frame.tabId, { url: frame.url, login, deadline: Date.now() + CANDIDATE_MS });
+}
+
+// The page of a frame that may capture is going away.
+export function onPageLeaving(sender) {
+  const frame = capturingFrame(sender);
+  if (frame) onNavigated(frame.tabId);
 }
 
 // The tab navigated (or its page is going away).

@@ -1,20 +1,18 @@
 // Filling a login into a page: for a one-click login that Talvane starts ("login" from the
-// engine) and for an account the user picks in the popup. Frames that hold a login form ask for
-// the login themselves; the extension hands it only to a frame of the page's own origin whose
-// site the engine confirms, through peek, authorize_fill and getcreds.
+// engine), in the tab it opens, and for an account the user picks in the popup. Frames that hold
+// a login form ask for the login themselves; the extension hands it only to a frame of the
+// page's own origin whose site the engine confirms, through peek, authorize_fill and getcreds.
 import '../lib/extension_messages.js';
-import { hostBelongsToDomain, hostOf, mayFill, mayFillPage } from '../lib/site.js';
+import { hostBelongsToDomain, hostOf, mayCarryLogins, mayFill, originOf } from '../lib/site.js';
+import { pageFrame } from './frames.js';
+import * as loginTab from './login_tab.js';
 import * as session from './session.js';
 
-// How long a "login" from the engine waits for its page to show a login form; the engine's own
-// window is shorter, so this only bounds the extension's memory of it.
-const LOGIN_WAIT_MS = 30_000;
 // How long an account picked in the popup waits for a frame with a login form to answer.
 const POPUP_WAIT_MS = 5_000;
 // How long an account choice shown in a page stays answerable.
 const CHOICE_MS = 120_000;
 
-const pendingLogins = new Map(); // site domain -> deadline
 const popupFills = new Map(); // tab id -> {recordId, deadline, finish}
 const choices = new Map(); // frame key -> {frame, site, items, deadline}
 let queue = Promise.resolve();
@@ -27,34 +25,10 @@ function serially(task) {
   return result;
 }
 
-function originOf(url) {
-  try {
-    return new URL(url).origin;
-  } catch {
-    return null;
-  }
-}
-
-// The sending frame, when it is the page itself or a frame of the page's own origin.
-function frameOf(sender) {
-  if (!sender.tab || sender.tab.id === undefined || !sender.url) return null;
-  const origin = originOf(sender.url);
-  if (!origin || origin === 'null' || origin !== originOf(sender.tab.url ?? '')) return null;
-  return { tabId: sender.tab.id, frameId: sender.frameId, documentId: sender.documentId, url: sender.url, origin };
-}
-
 const frameKey = (f) => `${f.tabId}/${f.frameId}/${f.documentId}`;
 
 function toFrame(frame, message) {
   return chrome.tabs.sendMessage(frame.tabId, message, { frameId: frame.frameId, documentId: frame.documentId });
-}
-
-async function announceTo(matches) {
-  for (const tab of await chrome.tabs.query({})) {
-    if (tab.id !== undefined && tab.url && matches(tab)) {
-      chrome.tabs.sendMessage(tab.id, { type: Msg.ANNOUNCE }).catch(() => {});
-    }
-  }
 }
 
 // Asks the engine for the chosen account's login and hands it to the frame. `site` is the
@@ -79,7 +53,7 @@ function offerChoice(frame, site, items) {
 }
 
 async function fillFrame(frame, { site = null, recordId = null }) {
-  if (!mayFillPage(frame.url)) return 'insecure';
+  if (!mayCarryLogins(frame.url)) return 'insecure';
   if (site && !mayFill(frame.url, site)) return 'other-site';
   if (!(await session.ready())) return 'not-paired';
   const items = await session.peek(frame.origin);
@@ -95,26 +69,27 @@ async function fillFrame(frame, { site = null, recordId = null }) {
   return item ? deliver(frame, item, site) : 'no-account';
 }
 
-function pendingLoginFor(host) {
-  const now = Date.now();
-  for (const [domain, deadline] of pendingLogins) {
-    if (deadline < now) pendingLogins.delete(domain);
-    else if (hostBelongsToDomain(host, domain)) return domain;
-  }
-  return null;
-}
-
-// The engine started a one-click login: fill the site's page as soon as it shows a login form.
+// The engine started a one-click login: the tab it opens is filled as soon as it shows a login
+// form.
 export function onEngineLogin(message) {
   const domain = String(message.domain ?? '').trim().toLowerCase();
-  if (!domain) return;
-  pendingLogins.set(domain, Date.now() + LOGIN_WAIT_MS);
-  announceTo((tab) => hostBelongsToDomain(hostOf(tab.url), domain)).catch(() => {});
+  if (domain) loginTab.expectLogin(domain);
+}
+
+// A tab was created, or navigated to `url`: when it is the one-click login's tab, its frames
+// with a login form say so (again, if they did before it was known).
+export async function onTabOpened(tabId, url) {
+  if (await loginTab.claimTab(tabId, url)) chrome.tabs.sendMessage(tabId, { type: Msg.ANNOUNCE }).catch(() => {});
+}
+
+export function onTabCreated(tab) {
+  loginTab.noteCreated(tab.id);
+  onTabOpened(tab.id, tab.pendingUrl || tab.url || '').catch(() => {});
 }
 
 // A frame holds a login form.
 export function onLoginForm(sender) {
-  const frame = frameOf(sender);
+  const frame = pageFrame(sender);
   if (!frame) return;
   const popup = popupFills.get(frame.tabId);
   if (popup && popup.deadline >= Date.now()) {
@@ -122,18 +97,18 @@ export function onLoginForm(sender) {
     serially(() => fillFrame(frame, { recordId: popup.recordId })).then(popup.finish, () => popup.finish('refused'));
     return;
   }
-  const site = pendingLoginFor(hostOf(frame.url));
-  if (!site) return;
+  const site = loginTab.loginSiteOf(frame.tabId);
+  if (!site || !hostBelongsToDomain(hostOf(frame.url), site)) return;
   serially(async () => {
-    if (!pendingLogins.has(site)) return; // another frame took it meanwhile
+    if (loginTab.loginSiteOf(frame.tabId) !== site) return; // another frame took it meanwhile
     const outcome = await fillFrame(frame, { site });
-    if (outcome === 'filled' || outcome === 'choosing') pendingLogins.delete(site);
+    if (outcome === 'filled' || outcome === 'choosing') loginTab.loginDone();
   }).catch(() => {});
 }
 
 // The user picked an account in the page (or cancelled: no record id).
 export function onFillChoice(sender, recordId) {
-  const frame = frameOf(sender);
+  const frame = pageFrame(sender);
   if (!frame) return;
   const choice = choices.get(frameKey(frame));
   choices.delete(frameKey(frame));
@@ -148,7 +123,7 @@ export async function accountsForTab(tabId) {
   const url = tab?.url ?? '';
   const site = hostOf(url);
   if (!/^https?:/.test(url)) return { site, error: 'no-page' };
-  if (!mayFillPage(url)) return { site, error: 'insecure' };
+  if (!mayCarryLogins(url)) return { site, error: 'insecure' };
   if (!(await session.ready())) return { site, error: 'not-paired' };
   const items = await session.peek(originOf(url));
   return { site, items: items.map(({ display, username, record_id }) => ({ display, username, record_id })) };
@@ -170,6 +145,7 @@ export function fillTab(tabId, recordId) {
 }
 
 export function forgetTab(tabId) {
+  loginTab.forgetTab(tabId);
   popupFills.delete(tabId);
   for (const [key, choice] of choices) if (choice.frame.tabId === tabId) choices.delete(key);
 }

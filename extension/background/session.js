@@ -1,11 +1,14 @@
 // One connection's conversation with the engine: the pair claim that opens it, the signed
 // envelope with a counter that starts at 1 on every connection and only rises, the ping that
-// keeps both the engine's idle rule and the browser's service-worker lifetime satisfied, and
-// replies matched to their requests.
+// keeps both the engine's idle rule and the browser's service-worker lifetime satisfied, the
+// engine's signature on everything it sends after the claim's reply, and replies matched to the
+// counter of their requests. The extension keeps the keys it first paired with: a claim answered
+// with other keys waits for the user to pair again from the options page.
 import { Action } from '../lib/engine_actions.js';
+import { isSignedByEngine } from '../lib/engine_signature.js';
 import { importMessageKey, sealMessage } from '../lib/envelope.js';
 import { loadPairing, storePairing } from '../lib/pairing_store.js';
-import { ensureOpen, markAnswered, sendText, setSocketHandlers } from './socket.js';
+import { ensureOpen, markAnswered, reconnectNow, sendText, setSocketHandlers } from './socket.js';
 import { isReady, updateStatus } from './status.js';
 
 // Chromium stops an extension's service worker after about 30 s without extension traffic;
@@ -23,8 +26,8 @@ const readyWaiters = new Set();
 
 function newConnection(ws) {
   return { ws, counter: 0, key: null, token: null, waiters: new Set(), sending: Promise.resolve(),
-    exchanging: Promise.resolve(), claimTimer: null, pingTimer: null, settled: false,
-    rejected: false };
+    exchanging: Promise.resolve(), incoming: Promise.resolve(), claimTimer: null, pingTimer: null,
+    settled: false, rejected: false, offered: null };
 }
 
 // Resolves with the first message for which `test` holds (it is then not handled elsewhere),
@@ -43,23 +46,26 @@ function waitForMessage(c, test, ms = REPLY_MS) {
   });
 }
 
+// Sends the message in its envelope; resolves with the counter it carries.
 function sendSigned(c, message) {
   const sent = c.sending.then(async () => {
     if (c !== conn || !c.key) throw new Error('not paired');
-    c.counter += 1;
-    const sealed = await sealMessage(message, { key: c.key, token: c.token, counter: c.counter });
+    const counter = ++c.counter;
+    const sealed = await sealMessage(message, { key: c.key, token: c.token, counter });
     sendText(c.ws, JSON.stringify(sealed));
+    return counter;
   });
   c.sending = sent.catch(() => {});
   return sent;
 }
 
-// A request that the engine answers with the same req_id; the reply, or null.
+// A request that the engine answers with the same req_id and its counter; the reply, or null.
 async function request(c, message, ms = REPLY_MS) {
   const reqId = `r${++requestSeq}`;
-  const reply = waitForMessage(c, (m) => String(m.req_id) === reqId, ms);
+  let counter = null;
+  const reply = waitForMessage(c, (m) => m.reply_to === counter && String(m.req_id) === reqId, ms);
   try {
-    await sendSigned(c, { ...message, req_id: reqId });
+    counter = await sendSigned(c, { ...message, req_id: reqId });
   } catch {
     return null;
   }
@@ -75,14 +81,15 @@ function exchange(message, action) {
   if (!c || !c.key) return Promise.resolve(null);
   const result = c.exchanging.then(async () => {
     let found = null;
+    let counter = null;
     const take = (m) => {
-      if (found || m === null || m.action !== action) return false;
+      if (found || m === null || m.action !== action || m.reply_to !== counter) return false;
       found = m;
       return true;
     };
     c.waiters.add(take);
     try {
-      await sendSigned(c, message);
+      counter = await sendSigned(c, message);
       await request(c, FENCE);
     } catch {
       // the connection ended: whatever arrived before counts
@@ -131,6 +138,7 @@ async function claimAndPair(c) {
   markAnswered();
   let refusal = null;
   if (claim.ok === true && claim.ws_token && /^[0-9a-f]{64}$/.test(claim.hmac_key ?? '')) {
+    if (await offersOtherKeys(c, claim)) return;
     await storePairing(claim, 'claim');
   } else {
     refusal = claim.ok === true ? 'no_key' : String(claim.why ?? '');
@@ -173,6 +181,20 @@ async function claimAndPair(c) {
   settleReadyWaiters(c);
 }
 
+// A granted claim with other keys than the kept ones: whoever answers on the port may not be the
+// Talvane this extension paired with, so nothing is signed or believed until the user takes the
+// new keys (takeOfferedKeys) or pairs with a blob.
+async function offersOtherKeys(c, { ws_token, hmac_key }) {
+  const kept = await loadPairing();
+  if (!kept || (kept.ws_token === ws_token && kept.hmac_key === hmac_key)) return false;
+  if (c === conn) {
+    c.offered = { ws_token, hmac_key };
+    updateStatus({ pairing: 'keys_changed', refusal: null });
+    settleReadyWaiters(c);
+  }
+  return true;
+}
+
 // Ends a connection's timers and waits; its replies will not come.
 function finish(c) {
   clearTimeout(c.claimTimer);
@@ -187,18 +209,29 @@ function onOpen(ws) {
   claimAndPair(conn);
 }
 
-function onMessage(text) {
+async function receive(c, text) {
   let message;
   try {
     message = JSON.parse(text);
   } catch {
     return;
   }
-  if (!conn || message === null || typeof message !== 'object' || Array.isArray(message)) return;
-  for (const waiter of [...conn.waiters]) {
+  if (message === null || typeof message !== 'object' || Array.isArray(message)) return;
+  // Only the pair claim's reply may come unsigned: the engine signs what it sends to a
+  // connection once that has sent it a signed message.
+  if (message.action !== Action.PAIR_CLAIM && !(c.key && (await isSignedByEngine(c.key, text, message)))) return;
+  if (c !== conn) return;
+  for (const waiter of [...c.waiters]) {
     if (waiter(message)) return;
   }
   onEngineMessage(message);
+}
+
+function onMessage(text) {
+  const c = conn;
+  if (!c) return;
+  // One at a time, in the order they came: a reply must meet its request before the fence's does.
+  c.incoming = c.incoming.then(() => receive(c, text)).catch(() => {});
 }
 
 function onClose(ws) {
@@ -257,6 +290,16 @@ export function getCreds(domain) {
 // Reports a typed login; the engine's "capture_review" when it wants the user to confirm.
 export function reportCapture(capture) {
   return exchange({ action: Action.SAVE, ...capture }, Action.CAPTURE_REVIEW);
+}
+
+// The options page's "pair again": the keys the engine offered on this connection replace the
+// kept ones, and a new connection pairs with them. False when none were offered.
+export async function takeOfferedKeys() {
+  const offered = conn?.offered;
+  if (!offered) return false;
+  await storePairing(offered, 'claim');
+  await reconnectNow();
+  return true;
 }
 
 export async function sendConfirmedCapture(capture) {

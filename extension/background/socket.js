@@ -1,9 +1,9 @@
 // The one WebSocket to the Talvane engine on the loopback address: a single shared connection
 // attempt however many callers want it, and reconnection with a capped back-off after a failed
 // attempt or a lost connection.
+import { ENGINE_URL } from '../lib/engine_address.js';
 import { updateStatus } from './status.js';
 
-export const DEFAULT_PORT = 8765;
 const BACKOFF_MS = [500, 1000, 2000, 4000, 8000, 15000];
 
 let socket = null;
@@ -16,12 +16,6 @@ export function setSocketHandlers(h) {
   handlers = h;
 }
 
-// The engine's port: 8765 unless another one is set in local storage under "port".
-export async function enginePort() {
-  const { port } = await chrome.storage.local.get('port');
-  return Number.isInteger(port) && port > 0 && port < 65536 ? port : DEFAULT_PORT;
-}
-
 function scheduleRetry() {
   if (retryTimer !== null) return;
   const delay = BACKOFF_MS[Math.min(failures, BACKOFF_MS.length - 1)];
@@ -32,14 +26,14 @@ function scheduleRetry() {
   }, delay);
 }
 
-function connectOnce(port) {
+function connectOnce() {
   return new Promise((resolve, reject) => {
-    const ws = new WebSocket(`ws://127.0.0.1:${port}`);
+    const ws = new WebSocket(ENGINE_URL);
     let opened = false;
     ws.onopen = () => {
       opened = true;
       socket = ws;
-      updateStatus({ connection: 'connected', port });
+      updateStatus({ connection: 'connected' });
       handlers.onOpen(ws);
       resolve(ws);
     };
@@ -53,7 +47,7 @@ function connectOnce(port) {
       if (!opened) reject(new Error('Talvane is not reachable'));
       // A socket that another one has replaced meanwhile leaves nothing to do.
       if (current || !opened) {
-        updateStatus({ connection: 'offline', port });
+        updateStatus({ connection: 'offline' });
         scheduleRetry();
       }
     };
@@ -66,11 +60,8 @@ export function ensureOpen() {
   if (!opening) {
     clearTimeout(retryTimer);
     retryTimer = null;
-    opening = (async () => {
-      const port = await enginePort();
-      updateStatus({ connection: 'connecting', port });
-      return connectOnce(port);
-    })().finally(() => {
+    updateStatus({ connection: 'connecting' });
+    opening = connectOnce().finally(() => {
       opening = null;
     });
   }
@@ -82,7 +73,7 @@ export function markAnswered() {
   failures = 0;
 }
 
-// Drops the connection (pairing or port changed) and opens a new one at once.
+// Drops the connection (the pairing changed) and opens a new one at once.
 export async function reconnectNow() {
   failures = 0;
   if (opening) await opening.catch(() => {});

@@ -3,12 +3,11 @@
 // opened at any time sees it and follows its changes.
 //
 //   connection  "connecting" | "connected" | "offline"
-//   port        the engine's port
-//   pairing     "none" | "checking" | "paired" | "rejected"
+//   pairing     "none" | "checking" | "paired" | "rejected" | "keys_changed"
 //   pairedBy    "claim" | "blob" | null: where the pairing in use came from
 //   refusal     the engine's reason for refusing the last pair claim, or null
 
-let state = { connection: 'connecting', port: null, pairing: 'none', pairedBy: null, refusal: null };
+let state = { connection: 'connecting', pairing: 'none', pairedBy: null, refusal: null };
 let writing = Promise.resolve();
 
 export function currentStatus() {

@@ -10,7 +10,7 @@
     return input.checkVisibility ? input.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }) : true;
   }
 
-  function describe(input) {
+  function describe(input, value = input.value) {
     return {
       type: input.type,
       name: input.name,
@@ -19,7 +19,7 @@
       visible: isVisible(input),
       disabled: input.disabled,
       readOnly: input.readOnly,
-      value: input.value,
+      value,
     };
   }
 
@@ -48,12 +48,14 @@
   }
 
   // Sets a field's value and fires what typing into it fires, so that the page's own scripts
-  // (frameworks that track the value through events among them) see the value.
+  // (frameworks that track the value through events among them) see the value. The value is the
+  // user's own: submitting it counts as theirs.
   function typeInto(input, value) {
     input.focus();
     input.value = value;
     input.dispatchEvent(new InputEvent('input', { bubbles: true, composed: true, inputType: 'insertReplacementText' }));
     input.dispatchEvent(new Event('change', { bubbles: true }));
+    talvane.userValues.markFilled(input);
   }
 
   function fillLogin(fields, username, password) {
@@ -61,9 +63,11 @@
     typeInto(fields.password, password);
   }
 
-  // The login typed into the fields of `inputs`, or null.
+  // The login the user gave in the fields of `inputs`, or null: values that the page's scripts
+  // set count as empty.
   function typedLogin(inputs) {
-    return talvane.formRules.submittedLogin(inputs.map(describe));
+    const { userValue } = talvane.userValues;
+    return talvane.formRules.submittedLogin(inputs.map((input) => describe(input, userValue(input))));
   }
 
   talvane.fields = { findLoginFields, fillLogin, typedLogin, fieldGroups };

@@ -25,8 +25,9 @@
     chrome.runtime.sendMessage({ type: Msg.FILL_CHOICE, record_id: recordId }).catch(() => {});
   }
 
-  async function review({ id, domain, username }) {
-    const save = await overlay.confirmSave(domain, username);
+  async function review({ id, kind, domain, username }) {
+    const confirm = kind === 'update' ? overlay.confirmUpdate : overlay.confirmSave;
+    const save = await confirm(domain, username);
     chrome.runtime.sendMessage({ type: Msg.REVIEW_ANSWER, id, save }).catch(() => {});
   }
 

@@ -1,5 +1,6 @@
-// Talvane's in-page panels (choosing an account, confirming a captured login), in a closed shadow
-// root: the page can neither read their text nor style them, and only real clicks count.
+// Talvane's in-page panels (choosing an account, confirming a captured login or a changed
+// password), in a closed shadow root: the page can neither read their text nor style them. Only
+// real clicks count, and only while the panel guard says the user can see what they click.
 'use strict';
 (() => {
   const talvane = (globalThis.talvane ??= {});
@@ -19,9 +20,10 @@
     .account small { display: block; color: #a8afc0; }
     .row { display: flex; gap: 8px; justify-content: flex-end; }
     .primary { background: #3b6fe0; border-color: #3b6fe0; color: #fff; }
+    button[aria-disabled="true"] { opacity: 0.55; cursor: default; }
   `;
 
-  let current = null; // {host, finish}
+  let current = null; // {host, finish, guard}
 
   function element(tag, props = {}, children = []) {
     const node = document.createElement(tag);
@@ -30,19 +32,22 @@
     return node;
   }
 
-  // A button that answers only to the user's own clicks, never to a page's synthetic ones.
+  // A button that answers only to the user's own clicks, never to a page's synthetic ones, and
+  // only while its panel is armed.
   function button(label, onClick, props = {}) {
     const node = element('button', { type: 'button', ...props }, [].concat(label));
+    node.setAttribute('aria-disabled', 'true');
     node.addEventListener('click', (event) => {
-      if (event.isTrusted) onClick();
+      if (event.isTrusted && current?.guard.armed()) onClick();
     });
     return node;
   }
 
   function close(answer) {
     if (!current) return;
-    const { host, finish } = current;
+    const { host, finish, guard } = current;
     current = null;
+    guard.stop();
     host.remove();
     finish(answer);
   }
@@ -63,9 +68,12 @@
       panel.setAttribute('role', 'dialog');
       panel.setAttribute('aria-label', label);
       root.append(panel);
-      current = { host, finish: resolve };
       build(panel, close);
       document.documentElement.append(host);
+      const guard = talvane.guardPanel(panel, (armed) => {
+        for (const node of panel.querySelectorAll('button')) node.setAttribute('aria-disabled', String(!armed));
+      });
+      current = { host, finish: resolve, guard };
     });
   }
 
@@ -85,19 +93,32 @@
     });
   }
 
-  // True when the user saves the captured login, false when they dismiss it.
-  function confirmSave(domain, username) {
-    return show('Talvane: save this login?', (panel, finish) => {
-      panel.append(
-        element('h2', { textContent: 'Save this login in Talvane?' }),
-        element('p', { textContent: `${username || '(no username)'} on ${domain}` }),
-        element('div', { className: 'row' }, [
-          button('Dismiss', () => finish(false)),
-          button('Save', () => finish(true), { className: 'primary' }),
-        ]),
-      );
+  // A question about a captured login: true when the user presses `action`, false when they
+  // dismiss it.
+  function confirm(label, lines, action) {
+    return show(label, (panel, finish) => {
+      panel.append(...lines, element('div', { className: 'row' }, [
+        button('Dismiss', () => finish(false)),
+        button(action, () => finish(true), { className: 'primary' }),
+      ]));
     }).then((answer) => answer === true);
   }
 
-  talvane.overlay = { chooseAccount, confirmSave, close: () => close(null) };
+  const named = (username) => username || '(no username)';
+
+  function confirmSave(domain, username) {
+    return confirm('Talvane: save this login?', [
+      element('h2', { textContent: 'Save this login in Talvane?' }),
+      element('p', { textContent: `${named(username)} on ${domain}` }),
+    ], 'Save');
+  }
+
+  // A captured password that differs from the one saved for the account.
+  function confirmUpdate(site, username) {
+    return confirm('Talvane: update the saved password?', [
+      element('h2', { textContent: `Update saved password for ${named(username)} on ${site}?` }),
+    ], 'Update');
+  }
+
+  talvane.overlay = { chooseAccount, confirmSave, confirmUpdate, close: () => close(null) };
 })();

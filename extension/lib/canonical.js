@@ -1,8 +1,11 @@
 // The text the engine signs and checks for every message: keys sorted by code point at every
 // depth, no whitespace, raw UTF-8 for everything but quotes, backslashes and control
-// characters. It is computed from the same value that JSON.stringify sends, so the engine reads
-// back exactly what was signed: numbers that JSON.stringify writes without a fraction or exponent
-// are integers to the engine, all others doubles in their shortest round-trip form.
+// characters. For a message the extension sends it is computed from the same value that
+// JSON.stringify sends, so the engine reads back exactly what was signed: numbers that
+// JSON.stringify writes without a fraction or exponent are integers to the engine, all others
+// doubles in their shortest round-trip form. For a message the engine sends it is computed from
+// the received text, as the engine computed it from what it wrote.
+import { NumberText, readReceived } from './received_json.js';
 
 const SHORT_ESCAPES = { '"': '\\"', '\\': '\\\\', '\b': '\\b', '\t': '\\t', '\n': '\\n', '\f': '\\f', '\r': '\\r' };
 
@@ -104,4 +107,28 @@ export function canonicalText(message) {
     throw new TypeError('only an object can be signed');
   }
   return canonicalObject(message);
+}
+
+function receivedValue(value) {
+  if (value instanceof Map) {
+    const keys = [...value.keys()].sort(compareCodePoints);
+    return `{${keys.map((k) => `${canonicalString(k)}:${receivedValue(value.get(k))}`).join(',')}}`;
+  }
+  if (Array.isArray(value)) return `[${value.map(receivedValue).join(',')}]`;
+  if (value instanceof NumberText) {
+    if (value.isInteger) return BigInt(value.text).toString();
+    const double = Number(value.text);
+    if (!Number.isFinite(double)) throw new TypeError('only finite numbers can be signed');
+    return canonicalDouble(double);
+  }
+  return canonicalValue(value, true);
+}
+
+// The canonical text of a received message without its top-level member `omitted` (the one
+// that carries the signature).
+export function canonicalOfReceived(text, omitted) {
+  const message = readReceived(text);
+  if (!(message instanceof Map)) throw new TypeError('only an object can be signed');
+  message.delete(omitted);
+  return receivedValue(message);
 }

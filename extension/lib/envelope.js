@@ -2,26 +2,17 @@
 // token, the sender's clock in whole seconds, a counter that rises on the connection, and an
 // HMAC-SHA-256 of the canonical text of everything else, as 64 lower-case hex digits.
 import { canonicalText } from './canonical.js';
+import { bytesToHex, hexToBytes } from './digest.js';
 
 const HEX_KEY = /^[0-9a-f]{64}$/;
 
-function hexToBytes(hex) {
-  const bytes = new Uint8Array(hex.length / 2);
-  for (let i = 0; i < bytes.length; i++) bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
-  return bytes;
-}
-
-function bytesToHex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-// The message key as a Web Crypto key that can sign and nothing else; its bytes cannot be read
-// back out of it.
+// The message key as a Web Crypto key that signs and checks signatures and nothing else; its
+// bytes cannot be read back out of it.
 export async function importMessageKey(hexKey) {
   if (!HEX_KEY.test(hexKey)) throw new TypeError('the message key must be 64 lower-case hex digits');
   const raw = hexToBytes(hexKey);
   try {
-    return await crypto.subtle.importKey('raw', raw, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
+    return await crypto.subtle.importKey('raw', raw, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign', 'verify']);
   } finally {
     raw.fill(0);
   }

@@ -19,6 +19,7 @@
     // popup and options page -> service worker
     STATUS: 'status',
     PAIRING_UPDATED: 'pairing-updated',
+    TAKE_NEW_KEYS: 'take-new-keys',
     ACCOUNTS: 'accounts',
     FILL_TAB: 'fill-tab',
   });

@@ -9,6 +9,15 @@ const IPV4 = /^\d{1,3}(\.\d{1,3}){3}$/;
 const PRIVATE_TOP_LEVEL = new Set(['local', 'localhost', 'lan', 'home', 'internal', 'intranet', 'corp',
   'private', 'localdomain', 'test']);
 
+// A URL's origin ("null" for opaque ones), or null when it is not a URL.
+export function originOf(url) {
+  try {
+    return new URL(url).origin;
+  } catch {
+    return null;
+  }
+}
+
 // A URL's host as the engine writes it: lower case, IPv6 literals without brackets.
 export function hostOf(url) {
   try {
@@ -67,9 +76,9 @@ export function mayFill(url, domain) {
   return false;
 }
 
-// Whether the page at `url` could receive a login at all, before its site is known: the
-// popup's and the fill's first test.
-export function mayFillPage(url) {
+// Whether the page at `url` may take part in logins at all, before its site is known: receive
+// one (the popup's and the fill's first test) or give one (a capture's).
+export function mayCarryLogins(url) {
   try {
     const { protocol } = new URL(url);
     return protocol === 'https:' || (protocol === 'http:' && isLocalHost(hostOf(url)));

@@ -1,5 +1,6 @@
 // What the options page and the popup say about the connection, the engine's refusals and
 // pasted pairing blobs.
+import { ENGINE_ADDRESS } from './engine_address.js';
 
 const PAIR_HINT = 'In Talvane press Ctrl+P: it copies the pairing blob and accepts new extensions for two ' +
   'minutes, during which this extension pairs by itself. You can also paste the blob below.';
@@ -31,20 +32,25 @@ export const BLOB_ERRORS = {
     'with Ctrl+P.',
 };
 
+const KEYS_CHANGED = 'Talvane\'s keys changed — pair again? Talvane offers other keys than the ones this ' +
+  'extension paired with, as it does after it was set up again. If you did not do that, another program may be ' +
+  'answering on Talvane\'s port: leave it, and the extension neither fills nor saves logins meanwhile.';
+
 // One line for the connection and one for the pairing: {connection, pairing, ok}.
 export function statusText(status) {
-  const port = status.port ?? 8765;
   if (status.connection === 'offline') {
-    return { ok: false, connection: `Not connected: Talvane is not running or not listening on 127.0.0.1:${port}. ` +
+    return { ok: false, connection: `Not connected: Talvane is not running or not listening on ${ENGINE_ADDRESS}. ` +
       'Start Talvane; the extension connects by itself.', pairing: '' };
   }
-  if (status.connection === 'connecting') return { ok: false, connection: `Connecting to Talvane on port ${port}…`, pairing: '' };
-  const connection = `Connected to Talvane on 127.0.0.1:${port}.`;
+  if (status.connection === 'connecting') return { ok: false, connection: `Connecting to Talvane on ${ENGINE_ADDRESS}…`, pairing: '' };
+  const connection = `Connected to Talvane on ${ENGINE_ADDRESS}.`;
   switch (status.pairing) {
     case 'paired':
       return { ok: true, connection, pairing: status.pairedBy === 'blob' ? 'Paired with the pairing blob.' : 'Paired.' };
     case 'checking':
       return { ok: false, connection, pairing: 'Checking the pairing…' };
+    case 'keys_changed':
+      return { ok: false, connection, pairing: KEYS_CHANGED };
     case 'rejected':
       return { ok: false, connection, pairing: 'Talvane did not accept the stored pairing (it may have been set up ' +
         `again). ${PAIR_HINT}` };

@@ -38,6 +38,9 @@ async function pairWithBlob(event) {
 
 $('extension-id').textContent = chrome.runtime.id;
 $('blob-form').addEventListener('submit', pairWithBlob);
+$('pair-again').addEventListener('click', () => {
+  chrome.runtime.sendMessage({ type: Msg.TAKE_NEW_KEYS }).catch(() => {});
+});
 // The worker's answer gives the state at once (and wakes the worker); later changes come
 // through session storage, and an answer that arrives after a change is older than it.
 let changed = false;

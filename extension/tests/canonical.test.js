@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { canonicalText } from '../lib/canonical.js';
+import { canonicalOfReceived, canonicalText } from '../lib/canonical.js';
 import { pythonCanonical } from './python_oracle.js';
 
 // The engine computes the canonical text from what it receives: the extension's canonical text
@@ -43,7 +43,9 @@ test('texts the extension sends', () => {
   ]);
 });
 
-test('random messages with doubles from random bit patterns and every plane', () => {
+// Messages of random members: texts from every plane and the characters that need escapes,
+// doubles from random bit patterns, integers, nested arrays and objects.
+function randomMessages(count) {
   let seed = 20261216;
   const next = () => {
     seed = (seed * 1103515245 + 12345) % 2147483648;
@@ -77,15 +79,39 @@ test('random messages with doubles from random bit patterns and every plane', ()
     if (depth < 3 && roll < 0.3) return Object.fromEntries(Array.from({ length: Math.floor(next() * 4) }, () => [text(), value(depth + 1)]));
     return [() => null, () => next() < 0.5, () => Math.floor((next() - 0.5) * 2 ** 53), double, text][Math.floor(next() * 5)]();
   };
-  const messages = Array.from({ length: 500 }, () => ({
+  return Array.from({ length: count }, () => ({
     ...Object.fromEntries(Array.from({ length: 1 + Math.floor(next() * 5) }, () => [text(), value(0)])),
     action: 'ping', ws_token: 't'.repeat(32), ts: 1765800000, counter: 1 + Math.floor(next() * 1e6),
   }));
-  assertMatchesPython(messages);
+}
+
+test('random messages with doubles from random bit patterns and every plane', () => {
+  assertMatchesPython(randomMessages(500));
+});
+
+test('a received message is read from its text, as the engine wrote it', () => {
+  const texts = [
+    // the engine's own message form: blanks after separators, non-ASCII escaped
+    '{"action": "peek_result", "req_id": "r1", "items": [{"username": "\\u00c4LICE", "display": "Caf\\u00e9 \\ud83d\\ude00"}]}',
+    '{"b":1,"a":2,"b":3}',
+    '{"n": [1.0, 1.50, 1E2, 2e-7, 1e+16, -0, -0.0, 0, 123456789012345678901234567890, -5]}',
+    '{"s": "\\/ \\" \\\\ \\b\\f\\n\\r\\t \\u0001 \\u007f /", "sig": "kept", "nested": {"engine_sig": "kept"}}',
+    ' \t\r\n{ "z" : [ ] , "y" : { } , "x" : [ true , false , null ] } \n',
+    ...randomMessages(300).map((m) => JSON.stringify(m)),
+  ];
+  const oracle = pythonCanonical(texts, '', 'engine_sig');
+  texts.forEach((text, i) => assert.equal(canonicalOfReceived(text, 'engine_sig'), oracle[i].canonical, text));
+  assert.equal(canonicalOfReceived('{"engine_sig": "x", "a": 1}', 'engine_sig'), '{"a":1}');
 });
 
 test('what the engine could not read back the same way is refused', () => {
   for (const bad of [{ s: '\ud800' }, { s: 'a\udc00b' }, { n: NaN }, { n: Infinity }, [1, 2], 'text', null]) {
     assert.throws(() => canonicalText(bad), TypeError, JSON.stringify(bad));
+  }
+  for (const bad of ['{"s": "\\ud800"}', '{"n": 1e400}', '[1, 2]', '"text"', 'null']) {
+    assert.throws(() => canonicalOfReceived(bad, 'engine_sig'), TypeError, bad);
+  }
+  for (const bad of ['{"a": 1', '{"a": 01}', '{"a": 1,}', '{"a": .5}', "{'a': 1}", '{"a": 1} x', '{"a": "\u0001"}']) {
+    assert.throws(() => canonicalOfReceived(bad, 'engine_sig'), SyntaxError, bad);
   }
 });

@@ -9,16 +9,16 @@ import hashlib, hmac, json, sys
 for line in sys.stdin.read().split("\\n")[:-1]:
     request = json.loads(line)
     value = json.loads(request["sent"])
-    value.pop("sig", None)
+    value.pop(request["omitted"], None)
     text = json.dumps(value, sort_keys=True, separators=(",", ":"), ensure_ascii=False)
     sig = hmac.new(bytes.fromhex(request["key"]), text.encode(), hashlib.sha256).hexdigest() if request["key"] else ""
     print(json.dumps({"canonical": text, "sig": sig}))
 `;
 
-// For each text as sent on the wire (and an optional hex key), the canonical text the engine
-// computes from it and, with a key, its signature.
-export function pythonCanonical(sentTexts, keyHex = '') {
-  const input = sentTexts.map((sent) => JSON.stringify({ sent, key: keyHex }) + '\n').join('');
+// For each text as sent on the wire (and an optional hex key), the canonical text computed from
+// it without its top-level member `omitted` (the signature's) and, with a key, its signature.
+export function pythonCanonical(sentTexts, keyHex = '', omitted = 'sig') {
+  const input = sentTexts.map((sent) => JSON.stringify({ sent, key: keyHex, omitted }) + '\n').join('');
   const run = spawnSync(PYTHON, ['-c', SCRIPT], { input, encoding: 'utf8', env: { ...process.env, PYTHONIOENCODING: 'utf-8' } });
   if (run.status !== 0) throw new Error(`python failed: ${run.stderr}`);
   return run.stdout.split('\n').slice(0, sentTexts.length).map((line) => JSON.parse(line));

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import { hostBelongsToDomain, isLocalHost, loginUrlOf, mayFill, mayFillPage } from '../lib/site.js';
+import { hostBelongsToDomain, isLocalHost, loginUrlOf, mayCarryLogins, mayFill } from '../lib/site.js';
 
 test('a login fills only pages of its own site, and plain http only on local hosts', () => {
   const cases = [
@@ -32,11 +32,11 @@ test('a login fills only pages of its own site, and plain http only on local hos
   for (const [url, domain, expected] of cases) assert.equal(mayFill(url, domain), expected, `${url} for ${domain}`);
 });
 
-test('which pages can be filled at all, and which hosts are local', () => {
+test('which pages may give or receive a login at all, and which hosts are local', () => {
   for (const [url, expected] of [['https://a.b/', true], ['http://a.b/', false], ['http://127.0.0.2/', true],
     ['http://172.16.0.1/', true], ['http://172.32.0.1/', false], ['http://[fd00::1]/', true],
     ['http://[2001:db8::1]/', false], ['chrome://settings', false], ['http://printer.local/', true]]) {
-    assert.equal(mayFillPage(url), expected, url);
+    assert.equal(mayCarryLogins(url), expected, url);
   }
   for (const [host, expected] of [['localhost', true], ['app.localhost', true], ['example.com', false], ['', false]]) {
     assert.equal(isLocalHost(host), expected, host);

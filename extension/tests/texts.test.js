@@ -13,12 +13,13 @@ test('every reason the engine gives for refusing a pair claim has its own messag
 
 test('the options page says what the state is', () => {
   const cases = [
-    [{ connection: 'offline', port: 8765 }, /Not connected.*127\.0\.0\.1:8765/],
-    [{ connection: 'connecting', port: 8765 }, /Connecting/],
-    [{ connection: 'connected', port: 8765, pairing: 'paired', pairedBy: 'claim' }, /^Paired\.$/],
-    [{ connection: 'connected', port: 8765, pairing: 'paired', pairedBy: 'blob' }, /pairing blob/],
-    [{ connection: 'connected', port: 8765, pairing: 'rejected' }, /did not accept the stored pairing/],
-    [{ connection: 'connected', port: 8765, pairing: 'none', refusal: 'no allowlist configured' }, /not accepting new extensions/],
+    [{ connection: 'offline' }, /Not connected.*127\.0\.0\.1:8765/],
+    [{ connection: 'connecting' }, /Connecting/],
+    [{ connection: 'connected', pairing: 'paired', pairedBy: 'claim' }, /^Paired\.$/],
+    [{ connection: 'connected', pairing: 'paired', pairedBy: 'blob' }, /pairing blob/],
+    [{ connection: 'connected', pairing: 'rejected' }, /did not accept the stored pairing/],
+    [{ connection: 'connected', pairing: 'keys_changed' }, /^Talvane's keys changed — pair again\?/],
+    [{ connection: 'connected', pairing: 'none', refusal: 'no allowlist configured' }, /not accepting new extensions/],
   ];
   for (const [status, expected] of cases) {
     const text = statusText(status);

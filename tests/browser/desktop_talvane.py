@@ -11,8 +11,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gui"))
 
 from desktop_app import DesktopApp, by, find  # noqa: E402
-
-PORT = 8765
+from extension_harness import ENGINE_PORT  # noqa: E402
 
 
 def seed_device(entries, allowlist=()):
@@ -39,7 +38,7 @@ def stored_secrets():
 
 def port_open():
     with socket.socket() as probe:
-        return probe.connect_ex(("127.0.0.1", PORT)) == 0
+        return probe.connect_ex(("127.0.0.1", ENGINE_PORT)) == 0
 
 
 def extension_status(app):

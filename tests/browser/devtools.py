@@ -120,11 +120,16 @@ class Page:
     def __init__(self, devtools, target_id, session):
         self.devtools, self.target_id, self.session = devtools, target_id, session
         self.log = []
+        self.contexts = []
         self._unlisten = devtools.listen(self._on_event)
 
     def _on_event(self, message):
-        if message.get("sessionId") == self.session and message["method"] == "Log.entryAdded":
+        if message.get("sessionId") != self.session:
+            return
+        if message["method"] == "Log.entryAdded":
             self.log.append(message["params"]["entry"])
+        elif message["method"] == "Runtime.executionContextCreated":
+            self.contexts.append(message["params"]["context"])
 
     async def send(self, method, params=None):
         return await self.devtools.send(method, params, self.session)
@@ -132,6 +137,22 @@ class Page:
     async def evaluate(self, expression):
         result = await self.send("Runtime.evaluate", {"expression": expression, "awaitPromise": True,
                                                       "returnByValue": True})
+        if "exceptionDetails" in result:
+            raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    async def evaluate_in_content_script(self, expression):
+        """Evaluates in the extension's content-script world of the top frame: what the
+        extension's code in this page, or a page that took that code over, can reach."""
+        top = (await self.send("Page.getFrameTree"))["frameTree"]["frame"]["id"]
+        await self.send("Runtime.enable")
+
+        async def world():
+            return next((c["id"] for c in self.contexts if c["origin"] == EXTENSION_ORIGIN
+                         and c["auxData"].get("frameId") == top), None)
+        context = await wait_until(world, what="the extension's content-script world")
+        result = await self.send("Runtime.evaluate", {"expression": expression, "contextId": context,
+                                                      "awaitPromise": True, "returnByValue": True})
         if "exceptionDetails" in result:
             raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
@@ -171,32 +192,65 @@ class Page:
             raise AssertionError(f"no element {selector}")
         await self._click_node(found["nodeId"])
 
+    async def _closed_shadow_trees(self):
+        """The roots of the closed shadow trees in the page and its frames: what the extension
+        shows in the page, found the way the browser sees it, not through the page's scripts."""
+        roots = []
+
+        def walk(node):
+            for child in node.get("children", []):
+                walk(child)
+            for root in node.get("shadowRoots", []):
+                if root.get("shadowRootType") == "closed":
+                    roots.append(root)
+                else:
+                    walk(root)
+            if "contentDocument" in node:
+                walk(node["contentDocument"])
+
+        walk(await self._document())
+        return roots
+
+    @staticmethod
+    def _text_of(node):
+        if node["nodeType"] == 3:
+            return node.get("nodeValue", "")
+        return " ".join(Page._text_of(child) for child in node.get("children", []))
+
+    async def shadow_text(self):
+        """The text in closed shadow roots, blanks collapsed."""
+        return " ".join(" ".join(self._text_of(root).split()) for root in await self._closed_shadow_trees())
+
     async def shadow_buttons(self):
-        """The buttons inside closed shadow roots, as {text: nodeId}: what the extension shows in
-        the page, found the way the browser sees it, not through the page's scripts."""
+        """The buttons in closed shadow roots, as {text: {"node": nodeId, "armed": bool}}, armed
+        when the button says it acts on clicks (it is not aria-disabled)."""
         buttons = {}
 
-        def text_of(node):
-            return " ".join(n.get("nodeValue", "") if n["nodeType"] == 3 else text_of(n)
-                            for n in node.get("children", []))
-
-        def walk(node, in_closed_root):
-            if in_closed_root and node.get("nodeName") == "BUTTON":
-                buttons[" ".join(text_of(node).split())] = node["nodeId"]
+        def walk(node):
+            if node.get("nodeName") == "BUTTON":
+                attributes = dict(zip(node["attributes"][::2], node["attributes"][1::2]))
+                buttons[" ".join(self._text_of(node).split())] = {
+                    "node": node["nodeId"], "armed": attributes.get("aria-disabled") != "true"}
             for child in node.get("children", []):
-                walk(child, in_closed_root)
-            for root in node.get("shadowRoots", []):
-                walk(root, in_closed_root or root.get("shadowRootType") == "closed")
-            if "contentDocument" in node:
-                walk(node["contentDocument"], in_closed_root)
+                walk(child)
 
-        walk(await self._document(), False)
+        for root in await self._closed_shadow_trees():
+            walk(root)
         return buttons
 
-    async def click_shadow_button(self, text, timeout=PATIENCE):
+    async def click_shadow_button(self, text, armed=True, timeout=PATIENCE):
+        """Clicks the button once it acts on clicks, or (armed=False) as soon as it is there."""
         async def find():
-            return (await self.shadow_buttons()).get(text)
-        await self._click_node(await wait_until(find, timeout, what=f"button {text!r}"))
+            button = (await self.shadow_buttons()).get(text)
+            return button if button and (button["armed"] or not armed) else None
+        await self._click_node((await wait_until(find, timeout, what=f"button {text!r}"))["node"])
+
+    async def press_enter(self):
+        """A real Enter key press in the focused element."""
+        await self.send("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Enter", "code": "Enter",
+                                                   "windowsVirtualKeyCode": 13, "text": "\r"})
+        await self.send("Input.dispatchKeyEvent", {"type": "keyUp", "key": "Enter", "code": "Enter",
+                                                   "windowsVirtualKeyCode": 13})
 
     async def type_into(self, selector_expression, text):
         """Focuses the element the expression gives and types the text as keyboard input."""
@@ -246,8 +300,8 @@ class Chromium:
         self.devtools = await DevTools.connect(self.url)
         return self
 
-    async def open(self, url, wait=True):
-        target = (await self.devtools.send("Target.createTarget", {"url": url}))["targetId"]
+    async def open(self, url, wait=True, background=False):
+        target = (await self.devtools.send("Target.createTarget", {"url": url, "background": background}))["targetId"]
         return await self.attach(target, url if wait else None)
 
     async def attach(self, target_id, url=None):
@@ -263,10 +317,11 @@ class Chromium:
         infos = (await self.devtools.send("Target.getTargets"))["targetInfos"]
         return [t for t in infos if kind is None or t["type"] == kind]
 
-    async def page_showing(self, url_part):
-        """Attaches to the page whose address holds url_part once there is one."""
+    async def page_showing(self, url_part, kind="page"):
+        """Attaches to the page (or, with kind "iframe", the frame of another site, which runs
+        apart from its page) whose address holds url_part once there is one."""
         async def find():
-            return [t for t in await self.targets("page") if url_part in t["url"]]
+            return [t for t in await self.targets(kind) if url_part in t["url"]]
         target = (await wait_until(find, what=f"a page at {url_part}"))[0]
         page = await self.attach(target["targetId"])
         await page.loaded(url_part)

@@ -1,7 +1,7 @@
 """What every browser test starts from: the test pages, a real engine (tests/tools/engine_host,
-which approves the extension's ID through TL_PAIR_ALLOWLIST unless a test says otherwise),
-Chromium with the extension, and the extension pointed at the engine's port through its options
-page. Nothing stands between the browser and the engine.
+which approves the extension's ID through TL_PAIR_ALLOWLIST unless a test says otherwise) on the
+product's port 8765, where the extension as shipped connects by itself, and Chromium with the
+extension. Nothing stands between the browser and the engine.
 
 The engine host reports the programs its launcher would start instead of starting them; the
 tests start exactly those commands, with a directory first on PATH whose `chromium` and
@@ -25,6 +25,7 @@ from site_server import RESOLVER_RULES, SiteServer  # noqa: E402
 
 OPTIONS_URL = f"{EXTENSION_ORIGIN}/pages/options.html"
 POPUP_URL = f"{EXTENSION_ORIGIN}/pages/popup.html"
+ENGINE_PORT = 8765
 
 
 def entry(domain, username, password, login_url="", display_name=""):
@@ -36,6 +37,13 @@ def entry(domain, username, password, login_url="", display_name=""):
 def vault(*entries, capture_confirm=False):
     return {"version": 1, "created": 1, "updated": 1, "entries": list(entries),
             "collections": [], "settings": {"capture_confirm": capture_confirm}}
+
+
+async def stored_pairing(page):
+    """The pairing as the extension keeps it, read the way its own pages read it (`page` is one
+    of them)."""
+    return await page.evaluate(
+        f"import('{EXTENSION_ORIGIN}/lib/pairing_store.js').then((store) => store.loadPairing())")
 
 
 def browser_launchers():
@@ -68,14 +76,13 @@ class BrowserCase(unittest.IsolatedAsyncioTestCase):
         if self.approved:
             env["TL_PAIR_ALLOWLIST"] = EXTENSION_ID
         env.update(self.engine_env)
-        self.engine = EngineProcess("--idle-check-ms", "500", env=env)
+        self.engine = EngineProcess("--idle-check-ms", "500", env=env, port=ENGINE_PORT)
         self.addCleanup(self.stop_engine)
         self.secrets = self.engine.secrets()
         self.started = 0
         self.browser = await Chromium(RESOLVER_RULES).start()
         self.addAsyncCleanup(self.browser.stop)
         self.options = await self.browser.open(OPTIONS_URL)
-        await self.options.evaluate(f"chrome.storage.local.set({{port: {self.engine.port}}})")
         if self.approved:
             await self.wait_paired()
 
@@ -91,6 +98,9 @@ class BrowserCase(unittest.IsolatedAsyncioTestCase):
         if by:
             self.assertIn("pairing blob" if by == "blob" else "Paired.",
                           await self.options.evaluate("document.getElementById('pairing').textContent"))
+
+    async def stored_pairing(self):
+        return await stored_pairing(self.options)
 
     async def engine_wait(self, condition):
         await asyncio.to_thread(self.engine.wait_for, condition)

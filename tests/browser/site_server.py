@@ -1,6 +1,7 @@
 """The test pages (tests/browser/pages) served by Python's http.server on 127.0.0.1, over plain
 http and over https with a throw-away self-signed certificate. Chromium reaches other host names
-through --host-resolver-rules; a form posted anywhere gets the welcome page."""
+through --host-resolver-rules; a form posted to a test page gets that page, posted anywhere else
+the welcome page."""
 import http.server
 import os
 import ssl
@@ -20,7 +21,8 @@ RESOLVER_RULES = ("MAP example.com 127.0.0.1, MAP *.example.com 127.0.0.1, "
 class Handler(http.server.SimpleHTTPRequestHandler):
     def do_POST(self):
         self.rfile.read(int(self.headers.get("Content-Length") or 0))
-        with open(os.path.join(PAGES, "welcome.html"), "rb") as f:
+        posted_to = os.path.join(PAGES, os.path.basename(self.path.split("?")[0]))
+        with open(posted_to if os.path.isfile(posted_to) else os.path.join(PAGES, "welcome.html"), "rb") as f:
             body = f.read()
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")

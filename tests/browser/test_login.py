@@ -1,7 +1,7 @@
 """One-click login and the popup in a real Chromium against the real engine: the engine's
 launcher opens the login page in the browser, the extension fills it (choosing among accounts
-where the user picks one) and the page's own script sees the values; pages of another site and
-public pages over plain http are never filled."""
+where the user picks one) and the page's own script sees the values; pages of another site,
+public pages over plain http and tabs of the site that were open before are never filled."""
 import asyncio
 import sys
 import unittest
@@ -76,6 +76,21 @@ class OneClickLogin(BrowserCase):
                 self.assertEqual((await self.new_events("fill", 1))[0]["status"], "sent")
                 await right.close()
                 await page.close()
+
+    async def test_only_the_tab_the_login_opens_is_filled(self):
+        site = self.site
+        self.engine.set_vault(vault(entry("example.com", "ann", "pw-ann",
+                                          site.https_url("login.example.com", "login.html?one-click"))))
+        earlier = await self.browser.open(site.https_url("login.example.com", "login.html?earlier"), background=True)
+        self.engine.command("trigger example.com")
+        await self.start_what_the_engine_starts(1)
+        page = await self.browser.page_showing("one-click")
+        await page.wait_for(f"{SEEN}.change.pass === 'pw-ann'")
+        self.assertEqual(await self.new_events("fill", 1),
+                         [{"status": "sent", "domain": "example.com", "username": "ann"}])
+        # The tab of the site that was open in the background got nothing, and asked for nothing.
+        self.assertEqual(await earlier.evaluate(SEEN), {"input": {}, "change": {}})
+        self.assertEqual(self.untaken_events("fill"), [])
 
 
 class Popup(BrowserCase):

@@ -1,7 +1,9 @@
 """Pairing the extension in a real Chromium, both ways Talvane offers: on the first start of the
 real talvane program (in a desktop session of its own, tests/gui/with_desktop_session.sh) the
 extension claims pairing by itself and Talvane remembers its ID; with the pairing blob pasted
-into the options page, which explains each refusal and each bad paste."""
+into the options page, which explains each refusal and each bad paste. Afterwards the extension
+believes only what is signed with the keys it paired with, and takes other keys only when the
+user pairs again."""
 import asyncio
 import base64
 import json
@@ -12,7 +14,8 @@ import unittest
 from desktop_talvane import (extension_status, in_thread, port_open, seed_device, start_talvane,
                              stored_secrets)
 from devtools import EXTENSION_ID, Chromium, quiet_event_loop, wait_until
-from extension_harness import OPTIONS_URL, BrowserCase
+from extension_harness import ENGINE_PORT, OPTIONS_URL, BrowserCase, stored_pairing
+from stand_in_engine import FAULTS, StandInEngine
 
 
 class FirstRunClaim(unittest.IsolatedAsyncioTestCase):
@@ -108,7 +111,7 @@ class BadBlobs(BrowserCase):
                     "document.getElementById('blob-result').dataset.outcome"), reason)
                 self.assertIn(message, await self.options.evaluate(
                     "document.getElementById('blob-result').textContent"))
-        self.assertEqual(await self.options.evaluate("chrome.storage.local.get('pairing')"), {})
+        self.assertIsNone(await self.stored_pairing())
 
     async def test_a_blob_of_another_device_is_stored_but_not_accepted(self):
         await self.options.wait_for("document.getElementById('pairing').textContent.includes('not accepting')")
@@ -119,6 +122,57 @@ class BadBlobs(BrowserCase):
         await self.options.wait_for("document.body.dataset.pairing === 'rejected'")
         self.assertIn("did not accept the stored pairing",
                       await self.options.evaluate("document.getElementById('pairing').textContent"))
+
+
+class EngineKeys(unittest.IsolatedAsyncioTestCase):
+    """A stand-in on Talvane's port (stand_in_engine.py), which the extension pairs with first and
+    which then signs wrong or offers other keys."""
+
+    async def asyncSetUp(self):
+        quiet_event_loop()
+        self.engine = await StandInEngine(ENGINE_PORT).start()
+        self.addAsyncCleanup(self.engine.stop)
+        self.browser = await Chromium().start()
+        self.addAsyncCleanup(self.browser.stop)
+        self.options = await self.browser.open(OPTIONS_URL)
+        await self.options.wait_for("document.body.dataset.pairing === 'paired'")
+        self.first_keys = {"ws_token": self.engine.token, "hmac_key": self.engine.key, "by": "claim"}
+
+    async def pair_again_on_a_new_connection(self):
+        """Drops the connection; returns when the extension has sent something on the new one."""
+        heard = len(self.engine.received)
+        await self.engine.drop_connections()
+
+        async def asked():
+            return len(self.engine.received) > heard
+        await wait_until(asked, what="a signed request on the new connection")
+
+    async def test_answers_not_signed_as_the_paired_engine_signs_are_not_believed(self):
+        for fault in [f for f in FAULTS if f != "none"]:
+            with self.subTest(fault):
+                self.engine.fault = fault
+                await self.pair_again_on_a_new_connection()
+                await self.options.wait_for("document.body.dataset.pairing === 'rejected'")
+        # Signed properly again, the same keys are believed again.
+        self.engine.fault = "none"
+        await self.pair_again_on_a_new_connection()
+        await self.options.wait_for("document.body.dataset.pairing === 'paired'")
+        self.assertEqual(await stored_pairing(self.options), self.first_keys)
+
+    async def test_other_keys_wait_until_the_user_pairs_again(self):
+        self.engine.new_keys()
+        heard = len(self.engine.received)
+        await self.engine.drop_connections()
+        await self.options.wait_for("document.body.dataset.pairing === 'keys_changed'")
+        self.assertTrue((await self.options.evaluate("document.getElementById('pairing').textContent"))
+                        .startswith("Talvane's keys changed — pair again?"))
+        # The first keys stay, and nothing was sent with either.
+        self.assertEqual(await stored_pairing(self.options), self.first_keys)
+        self.assertEqual(len(self.engine.received), heard)
+        await self.options.click("#pair-again")
+        await self.options.wait_for("document.body.dataset.pairing === 'paired'")
+        self.assertEqual(await stored_pairing(self.options),
+                         {"ws_token": self.engine.token, "hmac_key": self.engine.key, "by": "claim"})
 
 
 if __name__ == "__main__":

@@ -82,13 +82,14 @@ def read_to_end(sock):
 
 
 class EngineProcess:
-    """tests/tools/engine_host: a real engine on a free port with a fresh secrets record."""
+    """tests/tools/engine_host: a real engine with a fresh secrets record, on a free port unless
+    a test names one (the browser tests take the product's own)."""
 
-    def __init__(self, *flags, env=None):
+    def __init__(self, *flags, env=None, port=0):
         self.dir = tempfile.TemporaryDirectory()
         environment = dict(os.environ)
         environment.update(env or {})
-        self.process = subprocess.Popen([os.environ["ENGINE_HOST"], self.dir.name, "0", *map(str, flags)],
+        self.process = subprocess.Popen([os.environ["ENGINE_HOST"], self.dir.name, str(port), *map(str, flags)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True, env=environment)
         self.events = []
