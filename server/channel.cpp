@@ -261,21 +261,30 @@ MessageVerifier& Engine::current_verifier(EngineLoop* loop) {
   return *loop->VERIFIER;
 }
 
-std::string Engine::signed_text(EngineLoop* loop, std::string text,
-                                std::optional<std::int64_t> reply_to) {
-  Json message = corvane::parse_json_message(text);
-  if (!message.is_object()) return text;
+std::string Engine::signed_message(EngineLoop* loop, Json message,
+                                   std::optional<std::int64_t> reply_to) {
   message["engine_ts"] = corvane::unix_seconds(config_.clock);
   if (reply_to) message["reply_to"] = *reply_to;
   const std::optional<std::string> signature =
       current_verifier(loop).sign(corvane::to_json_text(message, corvane::CANONICAL_FORM));
-  if (!signature) return text;
-  message["engine_sig"] = *signature;
-  // A reply may carry a password: the copies made here go as the text does.
-  corvane::wipe_string(text);
+  if (signature) {
+    message["engine_sig"] = *signature;
+  } else {
+    message.erase("engine_ts");
+    message.erase("reply_to");
+  }
   std::string written = corvane::to_json_text(message, corvane::MESSAGE_FORM);
   corvane::wipe_password_member(message);
   return written;
+}
+
+std::string Engine::signed_text(EngineLoop* loop, std::string text,
+                                std::optional<std::int64_t> reply_to) {
+  Json message = corvane::parse_json_message(text);
+  if (!message.is_object()) return text;
+  // A reply may carry a password: the copy that came in goes as the signed one is written.
+  corvane::wipe_string(text);
+  return signed_message(loop, std::move(message), reply_to);
 }
 
 asio::awaitable<bool> Engine::send_message(WsConnection& connection, const Json& message) {
@@ -290,8 +299,7 @@ asio::awaitable<void> Engine::send_to_all(EngineLoop* loop, const Json& payload)
     if (connection->is_open() && signed_in(*loop, *connection)) open.push_back(connection);
   }
   if (open.empty()) co_return;
-  const std::string text =
-      signed_text(loop, corvane::to_json_text(payload, corvane::MESSAGE_FORM), std::nullopt);
+  const std::string text = signed_message(loop, payload, std::nullopt);
   std::vector<asio::awaitable<void>> sends;
   for (const auto& connection : open) sends.push_back(send_ignoring_failure(connection, text));
   co_await run_all(loop->context, std::move(sends));

@@ -244,9 +244,12 @@ class Engine {
   asio::awaitable<bool> send_message(WsConnection& connection, const Json& message);
   // What goes to a connection that has proved it holds the keys carries the engine's signature,
   // so that the extension can tell this engine from whatever else listens on the port: the
-  // message text (an object in the message form) with "engine_ts", "reply_to" for a reply to a
-  // signed request (its counter), and "engine_sig", the HMAC-SHA256 under the message key of
-  // the canonical form of all the rest. Unchanged when there is no message key.
+  // message, in the message form, with "engine_ts", "reply_to" for a reply to a signed request
+  // (its counter), and "engine_sig", the HMAC-SHA256 under the message key of the canonical form
+  // of all the rest. Without a message key it goes unsigned. The message's password, if any, is
+  // wiped here.
+  std::string signed_message(EngineLoop* loop, Json message, std::optional<std::int64_t> reply_to);
+  // The same for a reply already written as text (an object in the message form).
   std::string signed_text(EngineLoop* loop, std::string text,
                           std::optional<std::int64_t> reply_to);
   // The loop's verifier, made again when the secrets have changed.

@@ -94,9 +94,8 @@ asio::awaitable<void> Engine::open_browser_then_login(EngineLoop* loop, std::str
 asio::awaitable<void> Engine::send_pending_login(EngineLoop* loop, WsConnection& connection) {
   const std::optional<std::string> domain = windows_.login_window_domain();
   if (!domain || !_in_login_window_for(*domain)) co_return;
-  const Json message = login_message(*domain, stored_login_url(*domain));
-  co_await connection.send_text(signed_text(
-      loop, corvane::to_json_text(message, corvane::MESSAGE_FORM), std::nullopt));
+  co_await connection.send_text(
+      signed_message(loop, login_message(*domain, stored_login_url(*domain)), std::nullopt));
 }
 
 void Engine::clear_login_window() {

@@ -64,12 +64,13 @@ asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connectio
   for ([[maybe_unused]] const HeldChange& change : held) _notify("vault_changed");
   bool sent = true;
   if (outcome.reply_text || outcome.reply) {
-    std::string text = outcome.reply_text
-                           ? std::move(*outcome.reply_text)
-                           : corvane::to_json_text(*outcome.reply, corvane::MESSAGE_FORM);
     const Json* counter = member(message, "counter");
-    sent = co_await connection.send_text(signed_text(
-        loop, std::move(text), counter != nullptr ? corvane::as_integer(*counter) : std::nullopt));
+    const std::optional<std::int64_t> reply_to =
+        counter != nullptr ? corvane::as_integer(*counter) : std::nullopt;
+    std::string signed_reply = outcome.reply_text
+                                   ? signed_text(loop, std::move(*outcome.reply_text), reply_to)
+                                   : signed_message(loop, std::move(*outcome.reply), reply_to);
+    sent = co_await connection.send_text(std::move(signed_reply));
   }
   if (!sent && !outcome.unsent_breadcrumb.empty()) _safe_log(outcome.unsent_breadcrumb);
   for (const ProtocolEvent& event : sent ? outcome.events : outcome.unsent_events) {
