@@ -34,7 +34,7 @@ std::optional<IdleClose> idle_close_due(const ConnectionStanding& standing, doub
   if (now - last_valid > IDLE_VALID_TIMEOUT_SEC) {
     return IdleClose{1001, "Idle timeout", "WS idle watchdog closing connection"};
   }
-  if (!standing.granted && !standing.signed_in &&
+  if (!standing.granted && !standing.signed_in && !standing.awaiting_consent &&
       now - standing.admitted_at >= UNPAIRED_TIMEOUT_SEC) {
     return IdleClose{1008, "Not paired", "WS idle watchdog closing an unpaired connection"};
   }
@@ -147,7 +147,7 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
     for (;;) {
       const std::optional<std::string> text = co_await connection->read_text();
       if (!text) break;
-      const bool open = co_await handle_frame(loop, *connection, *text, *standing);
+      const bool open = co_await handle_frame(loop, connection, *text, standing);
       if (!open) break;
     }
   } catch (const std::exception& error) {
@@ -159,6 +159,7 @@ asio::awaitable<void> Engine::ws_handler(EngineLoop* loop,
   watch->timer.cancel();
   co_await watch->ended.wait();
   if (standing->signed_in) --ready_connections_;
+  end_pair_consent_of(loop, *connection);
   forget_connection(loop, connection);
   _safe_log("WS handler closed");
   _notify("ws", Json{{"status", "closed"}});
@@ -173,8 +174,11 @@ void Engine::forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnect
   loop->CONN_LAST_VALID.erase(connection.get());
 }
 
-asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& connection,
-                                           const std::string& text, ConnectionStanding& standing) {
+asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop,
+                                           const std::shared_ptr<WsConnection>& shared_connection,
+                                           const std::string& text,
+                                           const std::shared_ptr<ConnectionStanding>& standing) {
+  WsConnection& connection = *shared_connection;
   Json message = corvane::parse_json_message(text);
   if (message.is_discarded()) {
     const bool open = co_await count_invalid_frame(loop, connection, /*bad_json=*/true);
@@ -184,8 +188,7 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
     const auto action = message.find("action");
     if (action != message.end() && *action == "pair_claim") {
       try {
-        const bool granted = co_await handle_pair_claim(connection, message);
-        standing.granted = standing.granted || granted;
+        co_await handle_pair_claim(loop, shared_connection, standing, message);
       } catch (...) {
         // A claim that cannot be answered ends quietly; the connection stays.
       }
@@ -205,9 +208,9 @@ asio::awaitable<bool> Engine::handle_frame(EngineLoop* loop, WsConnection& conne
   auto& accepted = std::get<AcceptedMessage>(verdict);
   loop->CONN_COUNTERS[&connection] = accepted.counter;
   loop->CONN_LAST_VALID[&connection] = config_.clock.time();
-  if (!standing.signed_in) {
+  if (!standing->signed_in) {
     // Only a connection that has proved it holds the keys hears anything of the engine's own.
-    standing.signed_in = true;
+    standing->signed_in = true;
     ++ready_connections_;
     _notify("ws", Json{{"status", "ready"}, {"ip", connection.peer_ip()}});
     loop->EXT_READY_EVENT.set();

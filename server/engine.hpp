@@ -88,8 +88,9 @@ struct EngineLoop;
 // What a connection has shown of itself so far.
 struct ConnectionStanding {
   double admitted_at = 0.0;
-  bool granted = false;    // a pair claim of it was granted
-  bool signed_in = false;  // it has sent a valid signed message
+  bool granted = false;           // a pair claim of it was granted
+  bool signed_in = false;         // it has sent a valid signed message
+  bool awaiting_consent = false;  // the user is being asked about its pair claim
 };
 
 // What an action of the extension produces: the reply to its connection and the engine event
@@ -144,6 +145,9 @@ class Engine {
   // (120 when it cannot, at least 10); from any thread.
   void enable_pairing_mode(const Json& seconds = PAIRING_WINDOW_DEFAULT_SEC);
   std::string pairing_blob_b64url() const;
+  // The user's answer to the question raised by the "pair" event "consent_asked" with that
+  // request_id; from any thread. An answer to a question that has already ended changes nothing.
+  void answer_pair_consent(std::uint64_t request_id, bool allow);
 
   // One-click login from the desktop: opens the login window for the domain, opens the site in
   // the browser and asks the extension to fill it. Returns at once; false for an empty domain.
@@ -232,8 +236,10 @@ class Engine {
   asio::awaitable<void> ws_handler(EngineLoop* loop, std::shared_ptr<WsConnection> connection);
   asio::awaitable<bool> admit(EngineLoop* loop, WsConnection& connection);
   // False once the connection has been closed for too many invalid frames.
-  asio::awaitable<bool> handle_frame(EngineLoop* loop, WsConnection& connection,
-                                     const std::string& text, ConnectionStanding& standing);
+  asio::awaitable<bool> handle_frame(EngineLoop* loop,
+                                     const std::shared_ptr<WsConnection>& connection,
+                                     const std::string& text,
+                                     const std::shared_ptr<ConnectionStanding>& standing);
   asio::awaitable<bool> count_invalid_frame(EngineLoop* loop, WsConnection& connection,
                                             bool bad_json);
   void forget_connection(EngineLoop* loop, const std::shared_ptr<WsConnection>& connection);
@@ -257,8 +263,23 @@ class Engine {
 
   // Pairing on the loop (pairing.cpp's engine half).
   void _auto_enable_pairing_on_first_run();
-  // Whether the claim was granted.
-  asio::awaitable<bool> handle_pair_claim(WsConnection& connection, const Json& message);
+  // Answers a pair claim at once, or asks the user first (a new extension while a pairing
+  // window is open); a granted claim marks the connection's standing.
+  asio::awaitable<void> handle_pair_claim(EngineLoop* loop,
+                                          std::shared_ptr<WsConnection> connection,
+                                          std::shared_ptr<ConnectionStanding> standing,
+                                          const Json& message);
+  // Whether the grant was sent.
+  asio::awaitable<bool> grant_pair_claim(WsConnection& connection, const std::string& ext_id);
+  // Raises the question, waits for the answer, the connection's end or PAIR_CONSENT_TIMEOUT_SEC
+  // on the engine's clock, and answers the claim accordingly.
+  asio::awaitable<void> ask_pair_consent(EngineLoop* loop, std::shared_ptr<WsConnection> connection,
+                                         std::shared_ptr<ConnectionStanding> standing,
+                                         std::string ext_id);
+  // The program that owns the connection's client socket, looked up off the loop.
+  asio::awaitable<std::string> program_of(EngineLoop* loop, const WsConnection& connection);
+  // A connection's end ends the question about its claim.
+  static void end_pair_consent_of(EngineLoop* loop, const WsConnection& connection);
   void remember_approved_extension(const std::string& ext_id);
 
   // The actions of accepted messages (protocol.cpp).

@@ -68,6 +68,17 @@ struct HeldChange {
   std::string description;
 };
 
+// The question whether a new extension may pair, while the user has it: at most one at a time,
+// for the claim of one connection, which waits for the answer while its frames are read on.
+struct PairConsent {
+  std::uint64_t request_id = 0;
+  const WsConnection* connection = nullptr;
+  std::string ext_id;
+  std::optional<bool> answer;  // the user's: true for Allow
+  bool connection_ended = false;
+  LoopEvent settled;  // an answer came or the connection ended
+};
+
 // Everything that exists once per run of the engine loop. The objects are touched only on the
 // loop's thread; `closed` may be read from any thread. Work posted to `context` refers to the loop
 // by address: it runs only while the context runs, and work that held the loop itself would keep
@@ -89,6 +100,12 @@ struct EngineLoop {
   std::optional<MessageVerifier> VERIFIER;
   // Writes the vault file, so that a slow disk never holds the loop; joined when the loop ends.
   asio::thread_pool VAULT_WRITER{1};
+  // The open pairing question, if any, and the number of the last one asked.
+  std::shared_ptr<PairConsent> PAIR_CONSENT;
+  std::uint64_t PAIR_CONSENTS_ASKED = 0;
+  // Extensions the user denied or left unanswered, with the end of the pairing window they were
+  // asked in: they are not asked about again until a new window opens.
+  std::unordered_map<std::string, double> PAIR_DECLINED_IN_WINDOW;
   // While a message is answered: where the changes it asks for wait to be written.
   std::vector<HeldChange>* HELD_CHANGES = nullptr;
   std::atomic<bool> closed{false};

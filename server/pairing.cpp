@@ -47,7 +47,7 @@ PairDecision decide_pair_claim(std::string_view origin, const std::string& ext_i
                                const std::set<std::string>& allowlist, bool pairing_open) {
   if (!_origin_matches_extension(origin, ext_id)) return {false, "origin mismatch"};
   if (allowlist.contains(ext_id)) return {true, "allowlisted"};
-  if (pairing_open) return {true, "pairing_mode"};
+  if (pairing_open) return {false, "extension not approved", /*ask_user=*/true};
   if (allowlist.empty()) return {false, "no allowlist configured"};
   return {false, "extension not approved"};
 }
@@ -90,6 +90,19 @@ corvane::SecureString pair_claim_grant(const corvane::Secrets& secrets) {
 
 corvane::Json pair_granted_event() {
   return corvane::Json{{"status", "auto_granted"}, {"channel", "prod"}};
+}
+
+corvane::Json pair_consent_asked_event(std::uint64_t request_id, const std::string& ext_id,
+                                       const std::string& program) {
+  return corvane::Json{{"status", "consent_asked"},
+                       {"request_id", request_id},
+                       {"ext_id", ext_id},
+                       {"program", program}};
+}
+
+corvane::Json pair_consent_ended_event(std::uint64_t request_id, const std::string& outcome) {
+  return corvane::Json{
+      {"status", "consent_ended"}, {"request_id", request_id}, {"outcome", outcome}};
 }
 
 std::string pairing_blob_b64url(const corvane::Secrets& secrets) {

@@ -1,8 +1,12 @@
 #include "server/peer_owner.hpp"
 
 #if defined(__linux__)
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include <arpa/inet.h>
 #include <linux/inet_diag.h>
@@ -92,7 +96,46 @@ PeerOwner loopback_peer_owner(const TcpEnds& ends) {
     const PeerOwner::Verdict verdict = found->idiag_uid == ::geteuid()
                                            ? PeerOwner::Verdict::this_user
                                            : PeerOwner::Verdict::other_user;
-    return {verdict, found->idiag_uid};
+    return {verdict, found->idiag_uid, found->idiag_inode};
+  }
+  return {};
+}
+
+namespace {
+
+std::string first_line_of(const std::filesystem::path& file) {
+  std::ifstream stream(file);
+  std::string line;
+  std::getline(stream, line);
+  return line;
+}
+
+bool holds_socket(const std::filesystem::path& process, const std::string& link_text) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator descriptor(process / "fd", error), end;
+       !error && descriptor != end; descriptor.increment(error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(descriptor->path(), unreadable) == link_text) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string program_holding_socket(unsigned long inode) {
+  if (inode == 0) return {};
+  const std::string link_text = "socket:[" + std::to_string(inode) + "]";
+  std::error_code error;
+  // Another user's descriptors cannot be read; those directories simply yield nothing.
+  for (std::filesystem::directory_iterator process("/proc", error), end; !error && process != end;
+       process.increment(error)) {
+    const std::string pid = process->path().filename().string();
+    if (pid.empty() ||
+        !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); }))
+      continue;
+    if (!holds_socket(process->path(), link_text)) continue;
+    const std::string name = first_line_of(process->path() / "comm");
+    return (name.empty() ? std::string("unnamed program") : name) + " (pid " + pid + ")";
   }
   return {};
 }
@@ -100,7 +143,11 @@ PeerOwner loopback_peer_owner(const TcpEnds& ends) {
 #else
 
 PeerOwner loopback_peer_owner(const TcpEnds&) {
-  return {PeerOwner::Verdict::unchecked, 0};
+  return {PeerOwner::Verdict::unchecked, 0, 0};
+}
+
+std::string program_holding_socket(unsigned long) {
+  return {};
 }
 
 #endif

@@ -22,12 +22,18 @@ struct PeerOwner {
     unchecked,   // this system offers no way to ask: the loopback rule alone applies
   };
   Verdict verdict = Verdict::unknown;
-  unsigned uid = 0;  // with this_user and other_user
+  unsigned uid = 0;         // with this_user and other_user
+  unsigned long inode = 0;  // the client socket's inode, where the system names it
 };
 
 // Who owns the client's end of a loopback connection to this process. On Linux the kernel's socket
 // diagnostics (netlink, inet_diag) report the owning user of the client's socket; elsewhere the
 // answer is `unchecked`. Never blocks for long: the kernel answers at once or not at all.
 PeerOwner loopback_peer_owner(const TcpEnds& ends);
+
+// The program that holds the socket with that inode open, as "name (pid N)", when it is a process
+// of this OS user; empty when no such process is found or the system cannot tell. Reads the open
+// files of every process of the user: call it off the engine loop.
+std::string program_holding_socket(unsigned long inode);
 
 }  // namespace server

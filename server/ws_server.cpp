@@ -29,13 +29,12 @@ using boost::system::error_code;
 class BeastConnection final : public WsConnection,
                               public std::enable_shared_from_this<BeastConnection> {
  public:
-  BeastConnection(beast::tcp_stream stream, const WsServerOptions& options)
+  BeastConnection(beast::tcp_stream stream, TcpEnds ends, const WsServerOptions& options)
       : ws_(std::move(stream)),
+        ends_(std::move(ends)),
         options_(options),
         keepalive_(ws_.get_executor()),
         write_progress_(ws_.get_executor(), asio::steady_timer::time_point::max()) {
-    error_code ignored;
-    peer_ip_ = beast::get_lowest_layer(ws_).socket().remote_endpoint(ignored).address().to_string();
     ws_.read_message_max(options.max_message_bytes);
     websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = options.handshake_timeout;
@@ -56,7 +55,7 @@ class BeastConnection final : public WsConnection,
     co_return !error;
   }
 
-  const std::string& peer_ip() const override { return peer_ip_; }
+  const TcpEnds& ends() const override { return ends_; }
   const std::string& origin() const override { return origin_; }
   bool is_open() const override { return !ended_ && !closing_ && ws_.is_open(); }
   asio::any_io_executor executor() { return ws_.get_executor(); }
@@ -158,8 +157,8 @@ class BeastConnection final : public WsConnection,
   }
 
   websocket::stream<beast::tcp_stream> ws_;
+  TcpEnds ends_;
   WsServerOptions options_;
-  std::string peer_ip_;
   std::string origin_;
   std::deque<std::string> outgoing_;
   std::uint64_t queued_count_ = 0;
@@ -235,7 +234,8 @@ class BeastServer final : public WsServer {
 
   static asio::awaitable<void> session(tcp::socket socket, WsServerOptions options,
                                        unsigned short port, Handler handler) {
-    if (options.peer_allowed && !options.peer_allowed(ends_of(socket))) {
+    TcpEnds ends = ends_of(socket);
+    if (options.peer_allowed && !options.peer_allowed(ends)) {
       error_code ignored;
       socket.close(ignored);
       co_return;
@@ -254,7 +254,8 @@ class BeastServer final : public WsServer {
       co_return;
     }
     stream.expires_never();
-    auto connection = std::make_shared<BeastConnection>(std::move(stream), options);
+    auto connection =
+        std::make_shared<BeastConnection>(std::move(stream), std::move(ends), options);
     // The result is taken apart from the condition: GCC 12 miscompiles co_await inside one.
     const bool accepted = co_await connection->accept(request);
     if (!accepted) co_return;

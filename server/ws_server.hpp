@@ -8,8 +8,9 @@
 #include <string>
 
 #include <boost/asio/any_io_executor.hpp>
-#include "server/peer_owner.hpp"
 #include <boost/asio/awaitable.hpp>
+
+#include "server/peer_owner.hpp"
 
 namespace server {
 
@@ -34,7 +35,9 @@ struct WsServerOptions {
 class WsConnection {
  public:
   virtual ~WsConnection() = default;
-  virtual const std::string& peer_ip() const = 0;
+  // Both ends of the TCP connection underneath.
+  virtual const TcpEnds& ends() const = 0;
+  const std::string& peer_ip() const { return ends().peer_ip; }
   // The Origin header of the opening handshake; empty when there was none.
   virtual const std::string& origin() const = 0;
   // False once the connection has been closed by either side.

@@ -122,6 +122,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   transfer_ =
       std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] { show_loaded_vault(); });
   _install_capture_review_bridge();
+  pair_consent_ = std::make_unique<PairConsentQuestion>(host_.engine(), *this);
   install_shortcuts();
 
   connect(&notify, &NotifyBridge::event, this, &MainWindow::_enqueue_engine_event);
@@ -330,6 +331,11 @@ void MainWindow::route_engine_event(const corvane::Json& evt) {
     _on_engine_event(evt);
   } catch (...) {
     // Each consumer's failure stays its own.
+  }
+  try {
+    pair_consent_->handle(evt);
+  } catch (...) {
+    // As above.
   }
   if (!_capture_evt_handler) return;
   try {

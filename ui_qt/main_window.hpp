@@ -14,6 +14,7 @@
 #include "ui_qt/engine_event_queue.hpp"
 #include "ui_qt/last_used_map.hpp"
 #include "ui_qt/named_thread.hpp"
+#include "ui_qt/pair_consent_question.hpp"
 #include "ui_qt/site_opener.hpp"
 #include "ui_qt/vault_transfer.hpp"
 
@@ -120,6 +121,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<VaultTransfer> transfer_;
   std::unique_ptr<SiteOpener> site_opener_;
   std::unique_ptr<CaptureReviews> capture_reviews_;
+  std::unique_ptr<PairConsentQuestion> pair_consent_;
   bool _capture_bridge_installed = false;
   Autostart autostart_;
   int logo_dx_ = 0;

@@ -13,13 +13,14 @@ import unittest
 
 from desktop_talvane import (extension_status, in_thread, port_open, seed_device, start_talvane,
                              stored_secrets)
+from desktop_app import by, find, find_all, shown  # noqa: E402 (on the path desktop_talvane sets)
 from devtools import EXTENSION_ID, Chromium, quiet_event_loop, wait_until
 from extension_harness import ENGINE_PORT, OPTIONS_URL, BrowserCase, stored_pairing
 from stand_in_engine import FAULTS, StandInEngine
 
 
 class FirstRunClaim(unittest.IsolatedAsyncioTestCase):
-    async def test_first_start_pairs_by_claim_and_talvane_remembers_the_extension(self):
+    async def test_first_start_pairs_once_the_user_allows_it_and_talvane_remembers_it(self):
         quiet_event_loop()
         seed_device([{"domain": "example.com", "username": "ann", "password": "pw-ann"}])
         logs = tempfile.TemporaryDirectory()
@@ -32,6 +33,15 @@ class FirstRunClaim(unittest.IsolatedAsyncioTestCase):
         browser = await Chromium().start()
         self.addAsyncCleanup(browser.stop)
         options = await browser.open(OPTIONS_URL)  # the product's port: nothing to set
+        # The extension's claim waits for the user, who is asked in Talvane's window which
+        # extension and which program want to pair.
+        question = await asyncio.to_thread(app.node, shown("alert", "Pair browser extension"))
+        text = "\n".join(label.name for label in find_all(question, by("label")))
+        self.assertIn(f"Extension ID: {EXTENSION_ID}", text)
+        self.assertRegex(text, r"Program: chrom\w* \(pid \d+\)")
+        self.assertNotEqual(await options.evaluate("document.body.dataset.pairing"), "paired")
+        self.assertEqual(stored_secrets()["pair_allowlist"], [])
+        await asyncio.to_thread(app.press, find(question, by("push button", "Allow")))
         await options.wait_for("document.body.dataset.pairing === 'paired'")
         self.assertEqual(await options.evaluate("document.getElementById('pairing').textContent"), "Paired.")
         self.assertIn("127.0.0.1:8765", await options.evaluate("document.getElementById('connection').textContent"))
@@ -64,6 +74,9 @@ class BlobPairing(BrowserCase):
             self.engine.command("pairing 120")  # what Ctrl+P in Talvane does with the copy
         outcome = await self.paste(self.engine.command("blob"))
         self.assertEqual(outcome, "stored")
+        if self.open_pairing_window:
+            # The extension's claim in the open window is put to the user, who allows it.
+            await asyncio.to_thread(self.engine.allow_new_extension)
         # The pasted message key does not stay in the page.
         self.assertEqual(await self.options.evaluate("document.getElementById('blob').value"), "")
         # "Paired" means a signed request was answered.
@@ -82,7 +95,8 @@ class BlobPairingBesideAnotherExtension(BlobPairing):
 
 
 class BlobPairingAfterCtrlP(BlobPairing):
-    """Ctrl+P in Talvane copies the blob and opens pairing: Talvane then remembers the ID."""
+    """Ctrl+P in Talvane copies the blob and opens pairing: once the user allows the extension's
+    claim, Talvane remembers the ID."""
     open_pairing_window = True
 
 

@@ -22,11 +22,11 @@ TWO_LOGINS = [
 
 
 def seed_device(data_dir, entries=TWO_LOGINS, collections=()):
-    """A secrets record as a set-up device has it, and a vault holding `entries` and
-    `collections`; the vault key."""
+    """A secrets record as a set-up device has it, with the test's extension already paired, and
+    a vault holding `entries` and `collections`; the vault key."""
     key = os.urandom(32)
     record = {"vault_key": key.hex(), "ws_token": os.urandom(16).hex(), "email": "",
-              "msg_hmac_key": os.urandom(32).hex(), "pair_allowlist": []}
+              "msg_hmac_key": os.urandom(32).hex(), "pair_allowlist": [EXTENSION_ID]}
     subprocess.run(["secret-tool", "store", "--label=Talvane", "service", "Talvane",
                     "account", "secrets:v1"], input=json.dumps(record), text=True, check=True)
     os.makedirs(data_dir, exist_ok=True)
@@ -54,7 +54,8 @@ class Engine:
 
 
 async def pair():
-    """An extension that has claimed pairing with the running program, signing from then on."""
+    """An extension that has claimed pairing with the running program (it was approved before),
+    signing from then on."""
     ws = await open_socket(Engine.url(), origin=EXTENSION_ORIGIN, compression=None)
     await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
     grant = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))

@@ -170,6 +170,30 @@ class EngineProcess:
         with self._changed:
             return [event for event in self.events if event["evt"] == evt]
 
+    def pairing_question(self, number=1):
+        """The `number`th question raised about a new extension, once it has been raised."""
+        asked = lambda: [e for e in self.events_of("pair") if e["status"] == "consent_asked"]  # noqa: E731
+        self.wait_for(lambda: len(asked()) >= number)
+        return asked()[number - 1]
+
+    def allow_new_extension(self):
+        """Answers Allow, as the user would, to each question about a new extension until one of
+        them ends allowed (an earlier one may end first, with its connection)."""
+        answered = set()
+        unanswered = lambda: [e for e in self.events_of("pair") if e["status"] == "consent_asked"  # noqa: E731
+                              and e["request_id"] not in answered]
+        while True:
+            self.wait_for(lambda: "allowed" in self.pairing_outcomes() or unanswered())
+            if "allowed" in self.pairing_outcomes():
+                return
+            for question in unanswered():
+                self.command(f"consent {question['request_id']} allow")
+                answered.add(question["request_id"])
+
+    def pairing_outcomes(self):
+        """How each question about a new extension ended, in order."""
+        return [e["outcome"] for e in self.events_of("pair") if e["status"] == "consent_ended"]
+
     def vault_file(self, key=b"\x42" * 32):
         """The vault as saved on disk, decrypted here with Python's cryptography."""
         with open(os.path.join(self.dir.name, "vault.enc"), "rb") as f:

@@ -402,12 +402,27 @@ class IdleWatchdog(ChannelTest):
         self.assertTrue(await extension.is_answered())
 
 
-class PairClaim(ChannelTest):
-    async def claim(self, ext_id=EXTENSION_ID, origin=EXTENSION_ORIGIN):
+class ClaimingTest(ChannelTest):
+    async def claim(self, ext_id=EXTENSION_ID, origin=EXTENSION_ORIGIN, answer=None):
+        """The reply to a claim on a new connection; with `answer`, the user first gives it to
+        the question the claim raises."""
+        asked = len(self.questions())
         async with open_socket(self.engine.url(), origin=origin) as ws:
             await ws.send(json.dumps({"action": "pair_claim", "ext_id": ext_id}))
+            if answer:
+                await self.answer(asked + 1, answer)
             return await asyncio.wait_for(ws.recv(), PATIENCE)
 
+    def questions(self):
+        return [e for e in self.engine.events_of("pair") if e["status"] == "consent_asked"]
+
+    async def answer(self, number, answer):
+        question = await asyncio.to_thread(self.engine.pairing_question, number)
+        self.engine.command(f"consent {question['request_id']} {answer}")
+        return question
+
+
+class PairClaim(ClaimingTest):
     async def test_refusals(self):
         cases = [
             ("upper-case id", EXTENSION_ID.upper(), EXTENSION_ORIGIN, "bad_ext_id"),
@@ -427,14 +442,20 @@ class PairClaim(ChannelTest):
 
     async def test_granted_in_the_pairing_window_and_remembered(self):
         self.engine.command("pairing 120")
-        reply = await self.claim()
+        reply = await self.claim(answer="allow")
         record = self.engine.stored_secrets(lambda record: record["pair_allowlist"])
         self.assertEqual(reply, '{"action": "pair_claim", "ok": true, "ws_token": "%s", '
                                 '"hmac_key": "%s", "channel": "prod"}'
                          % (record["ws_token"], record["msg_hmac_key"]))
         self.assertEqual(record["pair_allowlist"], [EXTENSION_ID])
-        self.assertEqual(self.engine.events_of("pair"),
-                         [{"evt": "pair", "status": "auto_granted", "channel": "prod"}])
+        # The question names the program that owns the claiming socket: this test's own.
+        with open("/proc/self/comm") as comm:
+            program = f"{comm.read().strip()} (pid {os.getpid()})"
+        self.assertEqual(self.engine.events_of("pair"), [
+            {"evt": "pair", "status": "consent_asked", "request_id": 1, "ext_id": EXTENSION_ID,
+             "program": program},
+            {"evt": "pair", "status": "consent_ended", "request_id": 1, "outcome": "allowed"},
+            {"evt": "pair", "status": "auto_granted", "channel": "prod"}])
 
         # The window closes; the remembered extension still pairs, another one does not.
         self.engine.advance(121)
@@ -448,7 +469,7 @@ class PairClaim(ChannelTest):
         paired = await self.extension()
         self.engine.command("hold_store")
         self.engine.command("pairing 120")
-        self.assertIn('"ok": true', await self.claim())
+        self.assertIn('"ok": true', await self.claim(answer="allow"))
         self.assertTrue(await paired.is_answered())
         self.assertEqual(self.engine.secrets()["pair_allowlist"], [])  # still being written
         self.engine.command("release_store")
@@ -457,7 +478,7 @@ class PairClaim(ChannelTest):
 
     async def test_paired_credentials_sign_messages(self):
         self.engine.command("pairing 120")
-        granted = json.loads(await self.claim())
+        granted = json.loads(await self.claim(answer="allow"))
         extension = await self.extension(token=granted["ws_token"], key_hex=granted["hmac_key"])
         self.assertTrue(await extension.is_answered())
 
@@ -468,12 +489,102 @@ class PairClaim(ChannelTest):
                 ext_id = letter * 32
                 self.engine.command(f"pairing {value}")
                 self.engine.advance(open_for - 1)
-                self.assertTrue(json.loads(await self.claim("a" + ext_id[1:],
-                                                            "chrome-extension://a" + ext_id[1:]))
-                                ["ok"])
+                self.assertTrue(json.loads(await self.claim(
+                    "a" + ext_id[1:], "chrome-extension://a" + ext_id[1:], answer="allow"))["ok"])
                 self.engine.advance(2)
                 self.assertEqual(json.loads(await self.claim(ext_id, "chrome-extension://" + ext_id))
                                  ["why"], "extension not approved")
+
+
+class PairingConsent(ClaimingTest):
+    """A new extension in a pairing window pairs only when the user allows it in the window."""
+    engine_flags = ("--idle-check-ms", "20")
+
+    def setUp(self):
+        super().setUp()
+        self.engine.command("pairing 600")
+
+    async def open_claim(self, ext_id=EXTENSION_ID):
+        ws = await open_socket(self.engine.url(), origin="chrome-extension://" + ext_id)
+        self.addAsyncCleanup(ws.close)
+        await ws.send(json.dumps({"action": "pair_claim", "ext_id": ext_id}))
+        return ws
+
+    async def test_each_way_a_question_ends(self):
+        async def allow(ws, question):
+            self.engine.command(f"consent {question['request_id']} allow")
+
+        async def deny(ws, question):
+            self.engine.command(f"consent {question['request_id']} deny")
+
+        async def unanswered(ws, question):
+            self.engine.advance(59)
+            await asyncio.sleep(0.1)  # checks run meanwhile (every 20 ms); 59 s is not too late
+            self.assertTrue(ws.open)
+            self.engine.advance(1)
+
+        cases = [("allowed", allow, True), ("denied", deny, False),
+                 ("timed_out", unanswered, False)]
+        for number, (outcome, act, granted) in enumerate(cases, start=1):
+            with self.subTest(outcome):
+                ext_id = "bcdefghijklmnop"[number] * 32
+                ws = await self.open_claim(ext_id)
+                await act(ws, await asyncio.to_thread(self.engine.pairing_question, number))
+                reply = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
+                self.assertEqual(reply["ok"], granted)
+                if not granted:
+                    self.assertEqual(reply["why"], "extension not approved")
+                await asyncio.to_thread(self.engine.wait_for,
+                                        lambda: len(self.engine.pairing_outcomes()) == number)
+                self.assertEqual(self.engine.pairing_outcomes()[-1], outcome)
+                self.engine.stored_secrets(
+                    lambda record: (ext_id in record["pair_allowlist"]) == granted)
+
+    async def test_a_closed_connection_ends_its_question_and_may_ask_again(self):
+        ws = await self.open_claim()
+        question = await asyncio.to_thread(self.engine.pairing_question)
+        await ws.close()
+        await asyncio.to_thread(self.engine.wait_for, lambda: self.engine.pairing_outcomes() == ["closed"])
+        # A late answer to the ended question changes nothing.
+        self.engine.command(f"consent {question['request_id']} allow")
+        self.assertEqual(self.engine.secrets()["pair_allowlist"], [])
+        # The extension's next connection is asked about again.
+        await self.open_claim()
+        self.assertEqual((await asyncio.to_thread(self.engine.pairing_question, 2))["ext_id"],
+                         EXTENSION_ID)
+
+    async def test_one_question_at_a_time(self):
+        first = await self.open_claim()
+        question = await asyncio.to_thread(self.engine.pairing_question)
+        # Another claimant meanwhile is refused at once; the same claim again joins the question.
+        other = "c" * 32
+        second = await self.open_claim(other)
+        self.assertEqual(json.loads(await asyncio.wait_for(second.recv(), PATIENCE))["why"],
+                         "extension not approved")
+        await first.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
+        self.engine.command(f"consent {question['request_id']} allow")
+        self.assertTrue(json.loads(await asyncio.wait_for(first.recv(), PATIENCE))["ok"])
+        self.assertEqual(len(self.questions()), 1)
+        # The one answer answers both claims of the connection: nothing else follows.
+        await first.send(json.dumps({"action": "pair_claim", "ext_id": "bad"}))
+        self.assertEqual(json.loads(await asyncio.wait_for(first.recv(), PATIENCE))["why"],
+                         "bad_ext_id")
+
+    async def test_a_denied_extension_is_not_asked_about_again_until_a_new_window(self):
+        await self.claim(answer="deny")
+        self.assertEqual(json.loads(await self.claim())["why"], "extension not approved")
+        self.assertEqual(len(self.questions()), 1)
+        self.engine.command("pairing 120")
+        self.assertTrue(json.loads(await self.claim(answer="allow"))["ok"])
+
+    async def test_waiting_for_the_answer_is_not_the_unpaired_connections_rule(self):
+        ws = await self.open_claim()
+        question = await asyncio.to_thread(self.engine.pairing_question)
+        self.engine.advance(45)  # past the 30 s in which a stranger must pair
+        await asyncio.sleep(0.1)  # checks run meanwhile (every 20 ms)
+        self.assertTrue(ws.open)
+        self.engine.command(f"consent {question['request_id']} allow")
+        self.assertTrue(json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))["ok"])
 
 
 class AllowlistFromEnvironment(ChannelTest):
@@ -515,9 +626,15 @@ class FirstRunPairing(unittest.TestCase):
                 await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
                 return json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
 
+        async def claim_allowed():
+            reply = asyncio.create_task(claim())
+            question = await asyncio.to_thread(engine.pairing_question)
+            engine.command(f"consent {question['request_id']} allow")
+            return await reply
+
         try:
             engine.advance(9)
-            self.assertTrue(asyncio.run(claim())["ok"])
+            self.assertTrue(asyncio.run(claim_allowed())["ok"])
         finally:
             self.assertEqual(engine.stop(), 0)
 

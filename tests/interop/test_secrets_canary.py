@@ -76,6 +76,8 @@ class SecretsCanary(unittest.IsolatedAsyncioTestCase):
         self.engine.command("pairing 60")
         async with open_socket(self.engine.url(), origin=EXTENSION_ORIGIN) as ws:
             await ws.send(json.dumps({"action": "pair_claim", "ext_id": EXTENSION_ID}))
+            question = await asyncio.to_thread(self.engine.pairing_question)
+            self.engine.command(f"consent {question['request_id']} allow")
             grant = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))
             while grant.get("action") != "pair_claim":  # a pending "login" may come first
                 grant = json.loads(await asyncio.wait_for(ws.recv(), PATIENCE))

@@ -53,6 +53,7 @@ struct ClaimCase {
   bool pairing_open;
   bool allowed;
   const char* reason;
+  bool ask_user = false;
 };
 
 class PairClaimRules : public testing::TestWithParam<ClaimCase> {};
@@ -62,6 +63,7 @@ TEST_P(PairClaimRules, FirstMatchingRuleDecides) {
       decide_pair_claim(GetParam().origin, ID, GetParam().allowlist, GetParam().pairing_open);
   EXPECT_EQ(decision.allowed, GetParam().allowed);
   EXPECT_EQ(decision.reason, GetParam().reason);
+  EXPECT_EQ(decision.ask_user, GetParam().ask_user);
 }
 
 const std::string ORIGIN = std::string("chrome-extension://") + ID;
@@ -77,7 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "allowlisted"},
         ClaimCase{"allowlisted_before_window", ORIGIN.c_str(), {ID}, true, true, "allowlisted"},
-        ClaimCase{"window", ORIGIN.c_str(), {"other"}, true, true, "pairing_mode"},
+        ClaimCase{"window_asks_the_user",
+                  ORIGIN.c_str(),
+                  {"other"},
+                  true,
+                  false,
+                  "extension not approved",
+                  true},
+        ClaimCase{"window_with_nothing_configured_asks_too",
+                  ORIGIN.c_str(),
+                  {},
+                  true,
+                  false,
+                  "extension not approved",
+                  true},
         ClaimCase{
             "nothing_configured", ORIGIN.c_str(), {}, false, false, "no allowlist configured"},
         ClaimCase{

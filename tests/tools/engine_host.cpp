@@ -8,6 +8,7 @@
 //   pairing VALUE    enable_pairing_mode(VALUE as JSON)
 //   secrets          the stored secrets record as it is in the credential store
 //   blob             the pairing blob
+//   consent N ANSWER answer_pair_consent(N, ANSWER == "allow")
 //   vault JSON       replaces the vault document
 //   dump             the vault document
 //   trigger DOMAIN   trigger_login(DOMAIN)
@@ -74,6 +75,12 @@ std::string run_command(const std::string& line, server::Engine& engine,
     return "ok " + std::string(read.secret.begin(), read.secret.end());
   }
   if (command == "blob") return "ok " + engine.pairing_blob_b64url();
+  if (command == "consent") {
+    const std::size_t space = argument.find(' ');
+    engine.answer_pair_consent(std::stoull(argument.substr(0, space)),
+                               space != std::string::npos && argument.substr(space + 1) == "allow");
+    return "ok";
+  }
   if (command == "hold_store") {
     store.hold_writes();
     return "ok";
