@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui_qt/comfy_lineedit.hpp"
 #include "ui_qt/dialog_style.hpp"
+#include "ui_qt/generate_password_button.hpp"
 #include "ui_qt/secret_text.hpp"
 #include "ui_qt/wipe_line_edit.hpp"
 
@@ -48,7 +51,10 @@ AddSiteDialog::AddSiteDialog(QWidget* parent) : QDialog(parent) {
   password_->setMinimumWidth(420);
   show_password_ = new QCheckBox(QStringLiteral("Show"), this);
   show_password_->setAccessibleName(QStringLiteral("Show password"));
-  form->addRow(QStringLiteral("Password"), password_row(*password_, *show_password_));
+  QHBoxLayout* password_line = password_row(*password_, *show_password_);
+  password_line->addWidget(
+      generate_password_button(*this, {password_}, [this] { show_password_->setChecked(true); }));
+  form->addRow(QStringLiteral("Password"), password_line);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &AddSiteDialog::on_save);

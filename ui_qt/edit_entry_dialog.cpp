@@ -2,12 +2,15 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui_qt/comfy_lineedit.hpp"
+#include "ui_qt/generate_password_button.hpp"
 #include "ui_qt/no_select_line_edit.hpp"
 #include "ui_qt/secret_text.hpp"
 #include "ui_qt/wipe_line_edit.hpp"
@@ -31,10 +34,14 @@ EditEntryDialog::EditEntryDialog(const QString& domain, const QString& display_n
   form->setHorizontalSpacing(12);
   form->setVerticalSpacing(10);
   layout->addLayout(form);
-  const auto add_field = [this, form](const QString& label, const QString& accessible_name) {
+  const auto make_field = [this](const QString& accessible_name) {
     auto* field = new QLineEdit(this);
     field->setAccessibleName(accessible_name);
     _comfy_lineedit(*field);
+    return field;
+  };
+  const auto add_field = [form, &make_field](const QString& label, const QString& accessible_name) {
+    QLineEdit* field = make_field(accessible_name);
     form->addRow(label, field);
     return field;
   };
@@ -52,13 +59,17 @@ EditEntryDialog::EditEntryDialog(const QString& domain, const QString& display_n
   _comfy_lineedit(*current_password_);
   form->addRow(QStringLiteral("Current password"), current_password_);
 
-  new_password_ = add_field(QStringLiteral("New password (optional)"),
-                            QStringLiteral("New password (optional)"));
+  new_password_ = make_field(QStringLiteral("New password (optional)"));
   new_password_->setPlaceholderText(QStringLiteral("New password"));
-
-  repeat_password_ =
-      add_field(QStringLiteral("Repeat new password"), QStringLiteral("Repeat new password"));
+  repeat_password_ = make_field(QStringLiteral("Repeat new password"));
   repeat_password_->setPlaceholderText(QStringLiteral("Repeat new password"));
+  // A generated password fills the repetition too: it was never typed, so there is nothing to
+  // repeat.
+  auto* new_password_line = new QHBoxLayout;
+  new_password_line->addWidget(new_password_, 1);
+  new_password_line->addWidget(generate_password_button(*this, {new_password_, repeat_password_}));
+  form->addRow(QStringLiteral("New password (optional)"), new_password_line);
+  form->addRow(QStringLiteral("Repeat new password"), repeat_password_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &EditEntryDialog::on_save);

@@ -310,4 +310,59 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     test_support::CaseName());
 
+// ---------------------------------------------------------------------------------------------
+// Generated passwords
+
+QAbstractButton* generate_button(QDialog& dialog) {
+  for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    if (button->accessibleName() == "Generate password") return button;
+  }
+  return nullptr;
+}
+
+// Twenty characters holding an upper-case and a lower-case letter, a digit and a symbol.
+bool strong(const QString& password) {
+  const auto has = [&](auto test) { return std::any_of(password.begin(), password.end(), test); };
+  return password.size() == 20 && has([](QChar c) { return c.isUpper(); }) &&
+         has([](QChar c) { return c.isLower(); }) && has([](QChar c) { return c.isDigit(); }) &&
+         has([](QChar c) { return !c.isLetterOrNumber(); });
+}
+
+TEST(GeneratedPassword, AddSiteShowsItAndSavesIt) {
+  AddSiteDialog dialog;
+  dialog.show();
+  dialog.password_field().setText(QStringLiteral("typed first"));
+  QAbstractButton* generate = generate_button(dialog);
+  ASSERT_NE(generate, nullptr);
+  generate->click();
+  const QString first = dialog.password_field().text();
+  EXPECT_TRUE(strong(first)) << first.toStdString();
+  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Normal);
+  EXPECT_TRUE(dialog.show_password().isChecked());
+  generate->click();
+  const QString second = dialog.password_field().text();
+  EXPECT_NE(second, first);
+
+  dialog.site_field().setText(QStringLiteral("example.com"));
+  test_support::button_named(dialog, "Save")->click();
+  EXPECT_EQ(view(dialog.result_values().password), second.toStdString());
+  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+}
+
+TEST(GeneratedPassword, EditFillsTheNewPasswordAndItsRepetition) {
+  const std::unique_ptr<EditEntryDialog> dialog = open_edit();
+  QAbstractButton* generate = generate_button(*dialog);
+  ASSERT_NE(generate, nullptr);
+  generate->click();
+  const QString made = dialog->new_password_field().text();
+  EXPECT_TRUE(strong(made)) << made.toStdString();
+  EXPECT_EQ(dialog->repeat_password_field().text(), made);
+  EXPECT_EQ(dialog->new_password_field().echoMode(), QLineEdit::Normal);
+  test_support::button_named(*dialog, "Save")->click();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(view(dialog->new_values().new_password), made.toStdString());
+  EXPECT_TRUE(dialog->new_password_field().text().isEmpty());
+  EXPECT_TRUE(dialog->repeat_password_field().text().isEmpty());
+}
+
 }  // namespace
