@@ -3,11 +3,16 @@
 //   the model refilled, the proxy re-sorted) beside filling a bare QStandardItemModel with the
 //   same rows (target: at most 2x);
 //   a use in "Last used" mode: `_touch_used` with the re-sort it causes (target: one frame, 16 ms);
-//   painting: a full viewport of bubble rows beside the same rows with Qt's default delegate.
+//   painting: a full viewport of bubble rows beside the same rows with Qt's default delegate;
+//   search: one keystroke in the search field at 10,000 and 100,000 logins (the narrowed rows
+//   laid out in the view) beside a bare QSortFilterProxyModel with a fixed-string filter over the
+//   same rows in the same view (targets: at most 1.5x, and one frame, 16 ms, at 10,000).
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -22,6 +27,7 @@
 #include "ui_qt/vault_bubble_delegate.hpp"
 #include "ui_qt/vault_model.hpp"
 #include "ui_qt/vault_rows.hpp"
+#include "ui_qt/vault_search_bar.hpp"
 #include "ui_qt/vault_tab.hpp"
 
 namespace {
@@ -29,9 +35,9 @@ namespace {
 constexpr int ENTRIES = 10'000;
 
 struct TabFixture {
-  TabFixture() {
+  explicit TabFixture(std::int64_t entries = ENTRIES) {
     host = bench::bench_host(vault_dir.path());
-    host->restore_account(bench::BENCH_KEY, bench::vault_of(ENTRIES));
+    host->restore_account(bench::BENCH_KEY, bench::vault_of(entries));
     window.resize(980, 620);
     toasts = new desktop::ToastManager(&window);
     tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);
@@ -102,11 +108,49 @@ void BM_PaintDefaultRows(benchmark::State& state) {
   paint_viewport(state, false);
 }
 
+// Each keystroke narrows or widens the list: the texts alternate between one that about one row
+// in ninety holds and one character more, which a tenth of those hold.
+const QString SEARCHES[] = {QStringLiteral("site12"), QStringLiteral("site123")};
+
+void BM_SearchKeystroke(benchmark::State& state) {
+  TabFixture fixture(state.range(0));
+  QLineEdit& field = fixture.tab->search_bar().field();
+  int i = 0;
+  for (auto _ : state) {
+    field.setText(SEARCHES[i++ % 2]);
+    QCoreApplication::processEvents();  // the view lays out the rows the search shows
+  }
+}
+
+void BM_BareFixedStringFilter(benchmark::State& state) {
+  const std::vector<desktop::VaultRow> rows =
+      desktop::snapshot_vault_rows(bench::vault_of(state.range(0)));
+  QStandardItemModel model;
+  for (const desktop::VaultRow& row : rows) model.appendRow(new QStandardItem(row.domain));
+  QSortFilterProxyModel proxy;
+  proxy.setSourceModel(&model);
+  proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
+  proxy.sort(0);
+  QTreeView view;
+  view.resize(980, 620);
+  view.setModel(&proxy);
+  view.setUniformRowHeights(true);
+  view.show();
+  QCoreApplication::processEvents();
+  int i = 0;
+  for (auto _ : state) {
+    proxy.setFilterFixedString(SEARCHES[i++ % 2]);
+    QCoreApplication::processEvents();
+  }
+}
+
 BENCHMARK(BM_ReloadVault)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareModelFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TouchUsedInLastUsedMode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBubbleRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintDefaultRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFixedStringFilter)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -114,5 +158,8 @@ int main(int argc, char** argv) {
   return bench_support::run_widget_benchmarks(argc, argv, {
       {"vault list reload", "BM_ReloadVault", "BM_BareModelFill", 2.0},
       {"painting bubble rows", "BM_PaintBubbleRows", "BM_PaintDefaultRows", std::nullopt},
+      {"search keystroke 10k", "BM_SearchKeystroke/10000", "BM_BareFixedStringFilter/10000", 1.5},
+      {"search keystroke 100k", "BM_SearchKeystroke/100000", "BM_BareFixedStringFilter/100000",
+       1.5},
   });
 }

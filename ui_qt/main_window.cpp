@@ -282,6 +282,12 @@ void MainWindow::install_shortcuts() {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
   connect(escape, &QShortcut::activated, vault_tab_, &VaultTab::_clear_modes);
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, this, [this] {
+    _tabs->setCurrentWidget(vault_tab_);
+    vault_tab_->focus_search();
+  });
 }
 
 void MainWindow::apply_status_dot(const QString& colour, const QString& tooltip) {

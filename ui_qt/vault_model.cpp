@@ -40,6 +40,10 @@ const QString& VaultModel::sort_key(int row) const {
   return rows_.at(static_cast<std::size_t>(row)).sort_key;
 }
 
+const QString& VaultModel::search_text(int row) const {
+  return rows_.at(static_cast<std::size_t>(row)).texts.search_text;
+}
+
 void VaultModel::reload(std::vector<VaultRow> rows) {
   // Removal and insertion are announced as such, not as a reset: the sorting proxy above puts
   // all the new rows in order at once as they go in.

@@ -35,6 +35,8 @@ class VaultModel : public QAbstractListModel {
   // The ROLE_SORT_KEY of `row`, read without going through a QVariant: a sort compares it
   // hundreds of thousands of times.
   const QString& sort_key(int row) const;
+  // The row's text for the search (VaultRow::search_text).
+  const QString& search_text(int row) const;
 
  private:
   struct Row {

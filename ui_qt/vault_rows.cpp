@@ -5,6 +5,7 @@
 
 #include "corvane/domain.hpp"
 #include "server/engine.hpp"
+#include "ui_qt/search_text.hpp"
 #include "ui_qt/thread_result.hpp"
 
 namespace desktop {
@@ -27,9 +28,14 @@ std::optional<VaultRow> row_of(const corvane::Json& entry) {
   QString site = QString::fromStdString(corvane::etld1(text_of(entry, "domain"))).trimmed();
   if (site.isEmpty()) return std::nullopt;
   const std::string_view username = text_of(entry, "username");
-  return VaultRow{
+  const std::string_view display_name = text_of(entry, "display_name");
+  VaultRow row{
       std::move(site),
       QString::fromUtf8(username.data(), static_cast<qsizetype>(username.size())).trimmed()};
+  row.search_text = folded_for_search(
+      row.domain + QLatin1Char('\n') + row.username + QLatin1Char('\n') +
+      QString::fromUtf8(display_name.data(), static_cast<qsizetype>(display_name.size())));
+  return row;
 }
 
 // Vaults of at least this many entries have their rows made on two threads: reducing every

@@ -12,11 +12,17 @@ class Engine;
 
 namespace desktop {
 
-// One row of the Vault list: a saved login's registrable domain and trimmed user name.
+// One row of the Vault list: a saved login's registrable domain and trimmed user name, which
+// name its account, and the text the search looks in.
 struct VaultRow {
   QString domain;
   QString username;
-  bool operator==(const VaultRow&) const = default;
+  // The domain, user name and display name folded for the search (folded_for_search), one per
+  // line; empty for a row made only to name an account.
+  QString search_text{};
+  bool operator==(const VaultRow& other) const {
+    return domain == other.domain && username == other.username;
+  }
 };
 
 // The rows of a vault document: entries with a password and a registrable domain, in stored

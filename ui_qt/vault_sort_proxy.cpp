@@ -1,6 +1,7 @@
 #include "ui_qt/vault_sort_proxy.hpp"
 
 #include "ui_qt/last_used_map.hpp"
+#include "ui_qt/search_text.hpp"
 #include "ui_qt/vault_model.hpp"
 
 namespace desktop {
@@ -20,6 +21,17 @@ void VaultSortProxy::set_mode(const QString& mode) {
 
 QString VaultSortProxy::mode() const {
   return by_use_ ? QStringLiteral("used") : QStringLiteral("alpha");
+}
+
+void VaultSortProxy::set_search(const QString& text) {
+  QString folded = folded_for_search(text.trimmed());
+  if (folded == search_) return;
+  search_ = std::move(folded);
+  invalidateFilter();
+}
+
+bool VaultSortProxy::filterAcceptsRow(int source_row, const QModelIndex&) const {
+  return search_.isEmpty() || model_.search_text(source_row).contains(search_);
 }
 
 bool VaultSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {

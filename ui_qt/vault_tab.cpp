@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include "ui_qt/vault_bubble_delegate.hpp"
 #include "ui_qt/vault_model.hpp"
 #include "ui_qt/vault_rows.hpp"
+#include "ui_qt/vault_search_bar.hpp"
 #include "ui_qt/vault_sort_proxy.hpp"
 
 namespace desktop {
@@ -46,7 +48,13 @@ VaultTab::VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& sett
   layout->setContentsMargins(8, 8, 8, 8);
   layout->setSpacing(8);
   build_view();
-  layout->addWidget(view_, 1);
+  build_search();
+  auto* list_column = new QVBoxLayout;
+  list_column->setContentsMargins(0, 0, 0, 0);
+  list_column->setSpacing(6);
+  list_column->addWidget(search_);
+  list_column->addWidget(view_, 1);
+  layout->addLayout(list_column, 1);
   auto* rail_column = new QVBoxLayout;
   rail_column->setContentsMargins(0, 0, 0, 0);
   rail_column->setSpacing(10);
@@ -90,6 +98,42 @@ void VaultTab::build_view() {
       "QTreeView::item { background: transparent; border: none; }"));
   connect(view_, &QTreeView::clicked, this, &VaultTab::_on_vault_row_clicked);
   view_->installEventFilter(this);
+}
+
+void VaultTab::build_search() {
+  search_ = new VaultSearchBar(this);
+  search_->back_to_list = [this] { enter_list(); };
+  search_->login_first = [this] { login_first_shown(); };
+  connect(search_, &VaultSearchBar::search_changed, this, &VaultTab::on_search_changed);
+  setTabOrder(&search_->field(), view_);
+}
+
+void VaultTab::on_search_changed(const QString& text) {
+  proxy_->set_search(text);
+  update_search_count();
+}
+
+void VaultTab::update_search_count() {
+  search_->show_count(proxy_->rowCount(), model_->rowCount());
+}
+
+void VaultTab::focus_search() {
+  search_->field().setFocus(Qt::ShortcutFocusReason);
+  search_->field().selectAll();
+}
+
+void VaultTab::enter_list() {
+  if (!view_->currentIndex().isValid() && proxy_->rowCount() > 0) {
+    view_->setCurrentIndex(proxy_->index(0, VaultModel::COL_MAIN));
+  }
+  keep_list_focus();
+}
+
+void VaultTab::login_first_shown() {
+  if (proxy_->rowCount() == 0) return;
+  const QModelIndex first = proxy_->index(0, VaultModel::COL_MAIN);
+  view_->setCurrentIndex(first);
+  start_login(first.data(VaultModel::ROLE_DOMAIN).toString());
 }
 
 QWidget* VaultTab::build_rail() {
@@ -138,6 +182,7 @@ void VaultTab::_reload_vault() {
   const int order = settings_.value("vault_sort_order", 0).toInt();
   view_->sortByColumn(column, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
   if (selected) select_row(*selected);
+  update_search_count();
 }
 
 std::optional<VaultRow> VaultTab::selected_row() const {

@@ -22,6 +22,7 @@ namespace desktop {
 class LastUsedMap;
 class ToastManager;
 class VaultModel;
+class VaultSearchBar;
 class VaultSortProxy;
 
 // The "Vault" tab: the saved logins as bubbles, a click logs in through the engine; the rail's
@@ -57,6 +58,8 @@ class VaultTab : public QWidget {
   void _remove_selected();
   // After a click or a dialog the list keeps the keyboard, so that arrows, Enter, R and E go on.
   void keep_list_focus();
+  // Ctrl+F: the search field takes the keyboard, its text selected.
+  void focus_search();
 
   const QString& action_mode() const { return action_mode_; }
   QTreeView& view() { return *view_; }
@@ -69,6 +72,7 @@ class VaultTab : public QWidget {
   QPushButton& edit_button() { return *edit_; }
   QPushButton& remove_button() { return *remove_; }
   QPushButton& add_button() { return *add_; }
+  VaultSearchBar& search_bar() { return *search_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,6 +80,13 @@ class VaultTab : public QWidget {
  private:
   QWidget* build_rail();
   void build_view();
+  void build_search();
+  void on_search_changed(const QString& text);
+  void update_search_count();
+  // Escape or Down in the search field: the list takes the keyboard, on its first row when none
+  // is selected.
+  void enter_list();
+  void login_first_shown();
   void _on_sort_changed(int index);
   void _on_vault_sort_changed(int column, Qt::SortOrder order);
   void schedule_last_used_save();
@@ -91,6 +102,7 @@ class VaultTab : public QWidget {
   VaultModel* model_ = nullptr;
   VaultSortProxy* proxy_ = nullptr;
   QTreeView* view_ = nullptr;
+  VaultSearchBar* search_ = nullptr;
   QComboBox* sort_box_ = nullptr;
   QLabel* hint_ = nullptr;
   QPushButton* cancel_ = nullptr;

@@ -215,6 +215,31 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
             self.eventually_equal(self.saved_logins, summary(logins), step)
             self.eventually_equal(self.rows, row_names(logins), step)
 
+    def test_search_narrows_the_list_and_a_generated_password_is_saved(self):
+        search = self.app.node(shown("text", "Search"))
+        self.type_into(search, "EXAMPLE")
+        self.eventually_equal(self.rows, row_names(LOGINS[:3]))
+        self.app.node(shown("label", "3 of 4"))
+        self.type_into(search, "dora")
+        self.eventually_equal(self.rows, row_names(LOGINS[2:3]))
+        self.type_into(search, "")
+        self.eventually_equal(self.rows, row_names(LOGINS))
+
+        self.app.press(self.button("Add site"))
+        dialog = self.app.node(shown("dialog", "Add site"))
+        self.type_into(find(dialog, field("Site URL or domain")), "newsite.com")
+        self.type_into(find(dialog, field("Username")), "nina")
+        self.app.press(find(dialog, by("push button", "Generate password")))
+        # Shown once generated: the field reads back the password itself.
+        password = find(dialog, field("Password"))
+        made = wait_for(lambda: password.getRoleName() == "text"
+                        and password.queryText().getText(0, -1))
+        self.assertEqual(len(made), 20)
+        self.finish(dialog, "Save")
+        newsite = {"domain": "newsite.com", "username": "nina", "password": made,
+                   "login_url": "https://newsite.com"}
+        self.eventually_equal(self.saved_logins, summary(LOGINS + [newsite]))
+
 
 if __name__ == "__main__":
     unittest.main()
