@@ -4,6 +4,7 @@
 import './lib/extension_messages.js';
 import * as capture from './background/capture.js';
 import * as fill from './background/fill.js';
+import * as newPassword from './background/new_password.js';
 import { startSession, takeOfferedKeys } from './background/session.js';
 import { ensureOpen, reconnectNow } from './background/socket.js';
 import { currentStatus } from './background/status.js';
@@ -47,6 +48,9 @@ function fromPage(message, sender) {
     case Msg.REVIEW_ANSWER:
       capture.onReviewAnswer(sender, message);
       break;
+    case Msg.NEW_PASSWORD_FORM:
+      newPassword.onNewPasswordForm(sender);
+      break;
     default:
       break;
   }
@@ -70,6 +74,9 @@ function fromOwnPage(message, sendResponse) {
       return true;
     case Msg.FILL_TAB:
       fill.fillTab(message.tabId, String(message.record_id ?? '')).then(sendResponse, () => sendResponse('refused'));
+      return true;
+    case Msg.GENERATE_TAB:
+      newPassword.generateForTab(message.tabId).then(sendResponse, () => sendResponse('no-page'));
       return true;
     default:
       return false;

@@ -1,7 +1,7 @@
-// Which fields of a form are the login: pure rules over plain descriptions of input fields
-// ({type, name, id, autocomplete, visible, disabled, readOnly, value}), so they can be checked
-// without a page. A content script (a classic script sharing `globalThis.talvane` with the
-// others of this extension) and importable as it stands.
+// Which fields of a form are the login, and which take a new password: pure rules over plain
+// descriptions of input fields ({type, name, id, autocomplete, visible, disabled, readOnly,
+// value}), so they can be checked without a page. A content script (a classic script sharing
+// `globalThis.talvane` with the others of this extension) and importable as it stands.
 'use strict';
 (() => {
   const TEXT_TYPES = new Set(['text', 'email', 'tel', '']);
@@ -46,6 +46,44 @@
     return { username: usernameIndex(fields, password, usable), password };
   }
 
+  // Names of password fields that ask for the current password, for a new one, or to repeat the
+  // new one, on forms that do not say so with autocomplete.
+  const CURRENT_HINT = /current|old|existing/i;
+  const NEW_HINT = /new/i;
+  const CONFIRM_HINT = /confirm|repeat|retype|again|verif/i;
+
+  const asksCurrent = (f) => tokens(f).includes('current-password') ||
+    (!tokens(f).includes('new-password') && CURRENT_HINT.test(hintOf(f)));
+  const asksNew = (f) => tokens(f).includes('new-password') || (!asksCurrent(f) && NEW_HINT.test(hintOf(f)));
+  const confirms = (f) => !asksCurrent(f) && CONFIRM_HINT.test(hintOf(f));
+
+  // Where among the usable password fields (`candidates`, indices into `fields`) the new password
+  // starts, or -1: at the first field that asks for a new password or repeats it (a repeat
+  // that comes first repeats the field before it); else after the field that asks for the
+  // current password; else, of three, at the second (current, new, confirmation), the way a
+  // submitted form is read. A lone password field, or two that do not say what they ask, are a
+  // login.
+  function newPasswordStart(fields, candidates) {
+    const first = candidates.findIndex((i) => asksNew(fields[i]) || confirms(fields[i]));
+    if (first >= 0) {
+      const repeatsEarlier = first > 0 && !asksNew(fields[candidates[first]]) &&
+        !asksCurrent(fields[candidates[first - 1]]);
+      return repeatsEarlier ? first - 1 : first;
+    }
+    const current = candidates.findLastIndex((i) => asksCurrent(fields[i]));
+    if (current >= 0) return current + 1;
+    return candidates.length === 3 ? 1 : -1;
+  }
+
+  // Indices of the fields of a group (one form) that a new password goes into, the new password
+  // and its confirmation, or null when the group is no sign-up or change-of-password form.
+  function newPasswordTargets(fields) {
+    const candidates = fields.map((f, i) => i).filter((i) => isPassword(fields[i]) && usable(fields[i]));
+    const from = newPasswordStart(fields, candidates);
+    const targets = from < 0 ? [] : candidates.slice(from).filter((i) => !asksCurrent(fields[i]));
+    return targets.length > 0 ? targets : null;
+  }
+
   // The login that a submitted group of fields carries, {username, password}, or null when no
   // password was typed. Of several passwords the new one counts: one marked "new-password",
   // the second of current/new(/confirm), or the one typed twice on a sign-up form.
@@ -65,6 +103,6 @@
     return { username, password: String(password.value) };
   }
 
-  const rules = { fillTargets, submittedLogin, isUsernameLike };
+  const rules = { fillTargets, newPasswordTargets, submittedLogin, isUsernameLike };
   (globalThis.talvane ??= {}).formRules = rules;
 })();

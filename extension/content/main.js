@@ -1,5 +1,6 @@
 // The content script's link to the extension: tells it when this frame holds a login form, and
-// carries out what it asks: show the account choice, fill the login, show a capture review.
+// carries out what it asks: show the account choice, fill the login, show a capture review, fill
+// a new password into a sign-up or change-of-password form.
 'use strict';
 (() => {
   const { fields, overlay, Msg } = globalThis.talvane;
@@ -39,7 +40,24 @@
     return true;
   }
 
-  // Every request is answered at once, so the extension knows this frame has it.
+  // The popup asks which frames of the tab have fields for a new password: such a frame, when
+  // every frame around it has its origin, says so in a message of its own, in which the browser
+  // names the frame, and answers so that the extension knows one did.
+  function offerNewPasswordFields() {
+    if (!sameOriginAllTheWay(location.origin) || !fields.findNewPasswordFields()) return false;
+    chrome.runtime.sendMessage({ type: Msg.NEW_PASSWORD_FORM }).catch(() => {});
+    return true;
+  }
+
+  function fillNewPassword({ origin, password }) {
+    if (!sameOriginAllTheWay(origin)) return false;
+    const found = fields.findNewPasswordFields();
+    if (!found) return false;
+    fields.fillNewPassword(found, password);
+    return true;
+  }
+
+  // Requests are answered at once, so the extension knows this frame has them.
   chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
     if (sender.id !== chrome.runtime.id || sender.tab) return false;
     switch (message?.type) {
@@ -57,6 +75,14 @@
         break;
       case Msg.FILL:
         sendResponse({ filled: fill(message) });
+        break;
+      case Msg.FIND_NEW_PASSWORD_FIELDS:
+        // Only frames that have such fields answer: when none does, the extension hears so at once.
+        if (!offerNewPasswordFields()) return false;
+        sendResponse({ found: true });
+        break;
+      case Msg.FILL_NEW_PASSWORD:
+        sendResponse({ filled: fillNewPassword(message) });
         break;
       default:
         return false;

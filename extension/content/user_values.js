@@ -19,9 +19,11 @@
     return given.get(field) === field.value ? field.value : '';
   }
 
-  // The extension filled the field with the user's own stored login.
-  function markFilled(field) {
-    given.set(field, field.value);
+  // The extension filled the field with `value` at the user's request (their stored login, or a
+  // new password): it counts as theirs while the field still holds it, not once a page's script
+  // has changed it, in the events the fill fires or later.
+  function markFilled(field, value) {
+    given.set(field, value);
   }
 
   document.addEventListener('input', remember, true);

@@ -11,16 +11,20 @@
     CAPTURE_CANDIDATE: 'capture-candidate',
     CAPTURE_NAVIGATED: 'capture-navigated',
     REVIEW_ANSWER: 'review-answer',
+    NEW_PASSWORD_FORM: 'new-password-form',
     // service worker -> content script
     ANNOUNCE: 'announce',
     CHOOSE: 'choose',
     FILL: 'fill',
     REVIEW: 'review',
+    FIND_NEW_PASSWORD_FIELDS: 'find-new-password-fields',
+    FILL_NEW_PASSWORD: 'fill-new-password',
     // popup and options page -> service worker
     STATUS: 'status',
     PAIRING_UPDATED: 'pairing-updated',
     TAKE_NEW_KEYS: 'take-new-keys',
     ACCOUNTS: 'accounts',
     FILL_TAB: 'fill-tab',
+    GENERATE_TAB: 'generate-tab',
   });
 })();

@@ -59,7 +59,7 @@ export function statusText(status) {
   }
 }
 
-// What the popup says when it cannot list or fill accounts.
+// What the popup says when it cannot list or fill accounts, or fill a new password.
 export const POPUP_ERRORS = {
   'no-page': 'Talvane fills logins on web pages only.',
   insecure: 'This page is not secure (plain http on a public site): Talvane does not fill it.',
@@ -68,4 +68,5 @@ export const POPUP_ERRORS = {
   refused: 'Talvane did not hand out the login.',
   'other-site': 'The login belongs to another site.',
   'no-account': 'That account is no longer in Talvane.',
+  'no-new-password-field': 'No new-password field on this page.',
 };

@@ -1,5 +1,6 @@
 // The toolbar popup: the accounts Talvane holds for the site in the current tab, by name and
-// username; picking one fills it into the page.
+// username; picking one fills it into the page. "Generate password" fills a new password into
+// the page's sign-up or change-of-password form; the popup never sees the password.
 import '../lib/extension_messages.js';
 import { POPUP_ERRORS } from '../lib/texts.js';
 
@@ -33,6 +34,14 @@ async function fill(tabId, item) {
   }
 }
 
+async function generate(tabId) {
+  $('generate').disabled = true;
+  const outcome = await chrome.runtime.sendMessage({ type: Msg.GENERATE_TAB, tabId });
+  $('generated').textContent = outcome === 'filled' ? 'Filled a new password.'
+    : POPUP_ERRORS[outcome] ?? 'No new password was filled.';
+  $('generate').disabled = false;
+}
+
 function show(tabId, { site, items, error }) {
   if (site) $('site').textContent = site;
   if (error) {
@@ -64,5 +73,7 @@ const tabId = await targetTab();
 if (tabId === undefined) {
   say(POPUP_ERRORS['no-page']);
 } else {
+  $('generate').addEventListener('click', () => generate(tabId));
+  $('generate').disabled = false;
   show(tabId, await chrome.runtime.sendMessage({ type: Msg.ACCOUNTS, tabId }));
 }

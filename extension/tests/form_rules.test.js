@@ -3,7 +3,7 @@ import test from 'node:test';
 
 import '../content/form_rules.js';
 
-const { fillTargets, submittedLogin } = globalThis.talvane.formRules;
+const { fillTargets, newPasswordTargets, submittedLogin } = globalThis.talvane.formRules;
 
 // Short descriptions of fields: "type name [autocomplete] [=value] [hidden|disabled|readonly]".
 function field(shorthand) {
@@ -39,6 +39,28 @@ test('the fields a stored login is filled into', () => {
     ['read-only username skipped', form('text fixed readonly', 'text user', 'password pw'), { username: 1, password: 2 }],
   ];
   for (const [name, fields, expected] of cases) assert.deepEqual(fillTargets(fields), expected, name);
+});
+
+test('the fields a new password is filled into', () => {
+  const cases = [
+    ['sign-up with confirmation', form('text user', 'password a new-password', 'password b new-password'), [1, 2]],
+    ['sign-up without confirmation', form('email mail', 'password pw new-password'), [1]],
+    ['marked new, unmarked confirmation', form('password a new-password', 'password b'), [0, 1]],
+    ['change: current, new, confirm marked',
+      form('password c current-password', 'password n new-password', 'password r new-password'), [1, 2]],
+    ['change: after the marked current password', form('password c current-password', 'password n'), [1]],
+    ['change: current, new, confirm unmarked', form('password c', 'password n', 'password r'), [1, 2]],
+    ['names say new and confirm', form('password old_pw', 'password new_pw', 'password confirm_pw'), [1, 2]],
+    ['a confirmation repeats the field before it', form('text user', 'password pw', 'password pw_again'), [1, 2]],
+    ['names say current and new', form('password currentPassword', 'password newPassword'), [1]],
+    ['hidden and disabled fields are left alone',
+      form('password a new-password hidden', 'password b new-password', 'password c new-password disabled'), [1]],
+    ['login form', form('text user', 'password pw current-password'), null],
+    ['lone unmarked password', form('text user', 'password pw'), null],
+    ['two unmarked passwords say nothing', form('password a', 'password b'), null],
+    ['no password field', form('text user', 'text other'), null],
+  ];
+  for (const [name, fields, expected] of cases) assert.deepEqual(newPasswordTargets(fields), expected, name);
 });
 
 test('the login a submitted form carries', () => {
