@@ -163,6 +163,17 @@ std::string etld1(std::string_view url_or_host) {
   return etld1(default_suffix_list(), url_or_host);
 }
 
+std::string login_site(std::string_view url_or_host) {
+  std::string site;
+  try {
+    site = etld1(url_or_host);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (site.starts_with('.')) return {};
+  return site;
+}
+
 std::string psl_info() {
   return default_suffix_list().description();
 }

@@ -54,6 +54,10 @@ std::string _host_from(std::string_view url_or_host);
 std::string etld1(std::string_view url_or_host);
 std::string etld1(const PublicSuffixList& list, std::string_view url_or_host);
 
+// The site that a login for this address belongs to: its registrable domain. Empty when the
+// text names no site a login could belong to: no host, or a public suffix alone (".co.uk").
+std::string login_site(std::string_view url_or_host);
+
 // The snapshot in use, for diagnosis.
 std::string psl_info();
 

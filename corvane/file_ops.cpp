@@ -74,19 +74,16 @@ Buffer read_all(const FileDescriptor& file, std::size_t spare_capacity = 0) {
       if (errno == EINTR) continue;
       throw_errno("read", file.path());
     }
-    if (n == 0) return content;
+    if (n == 0) break;
     content.insert(content.end(), chunk.begin(), chunk.begin() + n);
   }
+  // The chunk may have held the end of a file of secrets.
+  OPENSSL_cleanse(chunk.data(), chunk.size());
+  return content;
 }
 
-}  // namespace
-
-Bytes read_file(const std::filesystem::path& path) {
-  const FileDescriptor file(path, O_RDONLY);
-  return read_all<Bytes>(file);
-}
-
-Bytes read_chosen_file(const std::filesystem::path& path, std::size_t max_bytes) {
+template <class Buffer>
+Buffer read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
   // Non-blocking, so that a named pipe or a device cannot hold the open.
   const FileDescriptor file(path, O_RDONLY | O_NONBLOCK);
   struct stat info {};
@@ -97,10 +94,25 @@ Bytes read_chosen_file(const std::filesystem::path& path, std::size_t max_bytes)
                               " MiB.");
   };
   if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) throw too_large();
-  Bytes content = read_all<Bytes>(file);
+  Buffer content = read_all<Buffer>(file);
   // A file that grew while it was read is refused as well.
   if (content.size() > max_bytes) throw too_large();
   return content;
+}
+
+}  // namespace
+
+Bytes read_file(const std::filesystem::path& path) {
+  const FileDescriptor file(path, O_RDONLY);
+  return read_all<Bytes>(file);
+}
+
+Bytes read_chosen_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  return read_regular_file<Bytes>(path, max_bytes);
+}
+
+SecureBytes read_chosen_secret_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  return read_regular_file<SecureBytes>(path, max_bytes);
 }
 
 SecureBytes read_file_to_decrypt(const std::filesystem::path& path, std::size_t spare_capacity) {

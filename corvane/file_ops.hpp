@@ -17,6 +17,8 @@ Bytes read_file(const std::filesystem::path& path);
 // the opened file, and while reading). Raises std::runtime_error with the reason in the user's
 // words, or std::system_error.
 Bytes read_chosen_file(const std::filesystem::path& path, std::size_t max_bytes);
+// The same, into a buffer that is wiped when freed: for a file that holds secrets in plain text.
+SecureBytes read_chosen_secret_file(const std::filesystem::path& path, std::size_t max_bytes);
 // The file's bytes in a buffer that is wiped when freed, with room reserved for `spare_capacity`
 // more: for a file whose content is decrypted where it lies.
 SecureBytes read_file_to_decrypt(const std::filesystem::path& path, std::size_t spare_capacity);

@@ -209,6 +209,12 @@ QWidget* SettingsTab::build_transfer_group() {
   QPushButton* import_button = button(QStringLiteral("Import vault.enc (replace on this device)"), box);
   connect(import_button, &QPushButton::clicked, this, [this] { actions_.import_vault(); });
   layout->addWidget(import_button);
+  layout->addWidget(wrapped_hint(QStringLiteral(
+      "Add the logins of a CSV export of passwords, from a browser or another password "
+      "manager, to this vault.")));
+  QPushButton* import_passwords_button = button(QStringLiteral("Import passwords…"), box);
+  connect(import_passwords_button, &QPushButton::clicked, this, &SettingsTab::_import_passwords);
+  layout->addWidget(import_passwords_button);
   return box;
 }
 

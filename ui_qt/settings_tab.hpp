@@ -30,7 +30,7 @@ struct SettingsActions {
 };
 
 // The "Settings" tab: font size, capture confirmation, start at login, factory reset, pairing
-// the extension, moving the vault between devices, and About.
+// the extension, moving the vault between devices, importing passwords, and About.
 class SettingsTab : public QWidget {
   Q_OBJECT
  public:
@@ -46,6 +46,8 @@ class SettingsTab : public QWidget {
   // clipboard, from where it is cleared again after two minutes unless replaced meanwhile.
   void _copy_pairing_blob();
   void _factory_reset();
+  // Adds the logins of a CSV export of passwords, after showing what that would do.
+  void _import_passwords();
   void _on_autostart_toggled(bool enabled);
   void _reflow_settings_wrap_labels();
   static void _reflow_wrap_label(QLabel& label);

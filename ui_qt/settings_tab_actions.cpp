@@ -8,6 +8,7 @@
 #include "ui_qt/autostart.hpp"
 #include "ui_qt/clipboard.hpp"
 #include "ui_qt/engine_host.hpp"
+#include "ui_qt/password_import.hpp"
 #include "ui_qt/settings_tab.hpp"
 #include "ui_qt/toast_manager.hpp"
 #include "ui_qt/toggle_switch.hpp"
@@ -81,6 +82,10 @@ void SettingsTab::_on_autostart_toggled(bool enabled) {
     autostart_->setChecked(autostart_system_._autostart_current());
   }
   toasts_.push(QStringLiteral("Failed to update startup setting."), QStringLiteral("error"));
+}
+
+void SettingsTab::_import_passwords() {
+  import_passwords(host_.engine(), *window(), toasts_);
 }
 
 void SettingsTab::_factory_reset() {

@@ -37,7 +37,8 @@ server::Mutator save_login_mutator(LoginToSave login, bool fills_blank_display_n
     Json* entry = page_only ? corvane::find_entry(vault, login->domain)
                             : corvane::find_entry_to_update(vault, login->domain, login->username);
     if (entry == nullptr) {
-      corvane::upsert_entry(vault, login->domain, login->username, password, login->domain);
+      corvane::upsert_entry(vault, login->domain, login->username, password,
+                            login->display_name.empty() ? login->domain : login->display_name);
       entry = corvane::find_entry_to_update(vault, login->domain, login->username);
       changed = true;
     } else {

@@ -16,6 +16,7 @@ struct LoginToSave {
   std::string username;
   corvane::SecureString password;  // empty: the saved password stays
   std::string login_url;           // empty: the saved login page stays
+  std::string display_name = {};   // a new entry's; empty: the domain
 };
 
 // Saves `login` into its own account: the entry of the same site and user name, else the site's

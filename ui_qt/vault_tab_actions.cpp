@@ -135,14 +135,8 @@ void VaultTab::_add_site() {
   AddSiteDialog dialog(window());
   if (dialog.exec() != QDialog::Accepted) return;
   AddSiteDialog::Values values = dialog.result_values();
-  std::string dom;
-  try {
-    dom = corvane::etld1(values.site.toStdString());
-  } catch (const std::exception&) {
-    dom.clear();
-  }
-  // A public suffix alone (".co.uk") names no site that a login could belong to.
-  if (dom.empty() || dom.front() == '.') {
+  const std::string dom = corvane::login_site(values.site.toStdString());
+  if (dom.empty()) {
     QMessageBox::warning(this, QStringLiteral("Talvane"),
                          QStringLiteral("Could not derive a valid domain."));
     return;

@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "corvane/file_ops.hpp"
 #include "corvane/secrets_record.hpp"
+#include "corvane/vault_format.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
@@ -68,6 +70,12 @@ struct DesktopHarness {
   }
 
   server::Engine& engine() { return host->engine(); }
+
+  std::filesystem::path vault_file() const { return directory.path() / "vault.enc"; }
+  // The vault file's document, opened with VAULT_KEY.
+  corvane::Json vault_on_disk() const {
+    return corvane::_unwrap_any(corvane::read_file(vault_file()), VAULT_KEY);
+  }
 
   // Every command line the host was asked to start (the browser), in order; nothing is run.
   std::shared_ptr<std::vector<std::vector<std::string>>> started =

@@ -1,0 +1,58 @@
+#include "ui_qt/login_import_mutator.hpp"
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "corvane/login_import_plan.hpp"
+#include "server/collections.hpp"
+#include "server/site_identity.hpp"
+#include "ui_qt/vault_mutators.hpp"
+
+namespace desktop {
+namespace {
+
+using corvane::Json;
+
+std::string stored_login_url(const corvane::ImportedLogin& login) {
+  if (login.login_page.empty()) return {};
+  return server::sanitize_login_url_for_storage(login.login_page, login.site);
+}
+
+// Puts the site into the collection of that name, made first when there is none.
+bool join_collection(Json& vault, const std::string& name, const std::string& site,
+                     std::int64_t now) {
+  const bool made = server::_mut_create_collection(vault, name, now);
+  const Json* record = server::_find_collection_by_name(vault, name);
+  if (record == nullptr) return made;
+  const std::string id = corvane::member_text(*record, "id");
+  return server::_mut_assign_domain_to_collection(vault, site, id) || made;
+}
+
+}  // namespace
+
+server::Mutator login_import_mutator(corvane::CsvLogins csv, std::int64_t now,
+                                     std::shared_ptr<std::atomic<std::size_t>> added) {
+  return [csv = std::make_shared<const corvane::CsvLogins>(std::move(csv)), now,
+          added = std::move(added)](Json& vault) {
+    const corvane::LoginImportPlan plan = corvane::plan_login_import(vault, *csv);
+    bool changed = false;
+    std::set<std::pair<std::string, std::string>> memberships;  // collection name, site
+    for (const std::size_t index : plan.new_logins) {
+      const corvane::ImportedLogin& login = csv->logins[index];
+      const server::Mutator save = save_login_mutator(
+          {login.site, login.username, login.password, stored_login_url(login), login.display_name},
+          /*fills_blank_display_name=*/false);
+      changed = save(vault) || changed;
+      if (!login.collection.empty()) memberships.emplace(login.collection, login.site);
+    }
+    // A collection holds whole sites: each site joins once, whichever of its logins named it.
+    for (const auto& [name, site] : memberships) {
+      changed = join_collection(vault, name, site, now) || changed;
+    }
+    added->store(plan.new_logins.size());
+    return changed;
+  };
+}
+
+}  // namespace desktop
