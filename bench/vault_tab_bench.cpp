@@ -1,7 +1,7 @@
-// The Vault list at 10,000 logins, each figure beside a floor measured in the same run:
-//   reload: the tab's `_reload_vault` (rows read under the vault lock and reduced to their sites,
-//   the model refilled, the proxy re-sorted) beside filling a bare QStandardItemModel with the
-//   same rows (target: at most 2x);
+// The Vault list, each figure beside a floor measured in the same run:
+//   reload, at 10,000 and 100,000 logins: the tab's `_reload_vault` (rows read under the vault
+//   lock and reduced to their sites, the model refilled, the proxy re-sorted) beside filling a
+//   bare QStandardItemModel with the same rows (target: at most 2x);
 //   a use in "Last used" mode: `_touch_used` with the re-sort it causes (target: one frame, 16 ms);
 //   painting: a full viewport of bubble rows beside the same rows with Qt's default delegate;
 //   search: one keystroke in the search field at 10,000 and 100,000 logins (the narrowed rows
@@ -59,7 +59,7 @@ struct TabFixture {
 };
 
 void BM_ReloadVault(benchmark::State& state) {
-  TabFixture fixture;
+  TabFixture fixture(state.range(0));
   for (auto _ : state) {
     fixture.tab->_reload_vault();
     state.PauseTiming();
@@ -69,7 +69,8 @@ void BM_ReloadVault(benchmark::State& state) {
 }
 
 void BM_BareModelFill(benchmark::State& state) {
-  const std::vector<desktop::VaultRow> rows = desktop::snapshot_vault_rows(bench::vault_of(ENTRIES));
+  const std::vector<desktop::VaultRow> rows =
+      desktop::snapshot_vault_rows(bench::vault_of(state.range(0)));
   QStandardItemModel model;
   for (auto _ : state) {
     model.clear();
@@ -144,8 +145,8 @@ void BM_BareFixedStringFilter(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_ReloadVault)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareModelFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadVault)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareModelFill)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TouchUsedInLastUsedMode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBubbleRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintDefaultRows)->Unit(benchmark::kMillisecond);
@@ -155,11 +156,15 @@ BENCHMARK(BM_BareFixedStringFilter)->Arg(10'000)->Arg(100'000)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_support::run_widget_benchmarks(argc, argv, {
-      {"vault list reload", "BM_ReloadVault", "BM_BareModelFill", 2.0},
-      {"painting bubble rows", "BM_PaintBubbleRows", "BM_PaintDefaultRows", std::nullopt},
-      {"search keystroke 10k", "BM_SearchKeystroke/10000", "BM_BareFixedStringFilter/10000", 1.5},
-      {"search keystroke 100k", "BM_SearchKeystroke/100000", "BM_BareFixedStringFilter/100000",
-       1.5},
-  });
+  return bench_support::run_widget_benchmarks(
+      argc, argv,
+      {
+          {"vault list reload 10k", "BM_ReloadVault/10000", "BM_BareModelFill/10000", 2.0},
+          {"vault list reload 100k", "BM_ReloadVault/100000", "BM_BareModelFill/100000", 2.0},
+          {"painting bubble rows", "BM_PaintBubbleRows", "BM_PaintDefaultRows", std::nullopt},
+          {"search keystroke 10k", "BM_SearchKeystroke/10000", "BM_BareFixedStringFilter/10000",
+           1.5},
+          {"search keystroke 100k", "BM_SearchKeystroke/100000", "BM_BareFixedStringFilter/100000",
+           1.5},
+      });
 }

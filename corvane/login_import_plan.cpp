@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "corvane/account_index.hpp"
 #include "corvane/unicode_text.hpp"
-#include "corvane/vault_document.hpp"
 
 namespace corvane {
 namespace {
@@ -32,7 +32,8 @@ LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv) {
 
   // The password that each account met so far leaves saved, for a later login of the same one.
   std::map<std::pair<std::string, std::string>, std::string_view> left_saved;
-  std::set<const Json*> filled;  // entries without a user name that an earlier login fills
+  std::set<std::size_t> filled;  // entries without a user name that an earlier login fills
+  const AccountIndex accounts(vault);
   for (const std::size_t i : order) {
     const ImportedLogin& login = logins[i];
     const std::string_view password(login.password.data(), login.password.size());
@@ -45,19 +46,20 @@ LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv) {
       }
       continue;
     }
-    const Json* entry = find_entry_to_update(vault, login.site, login.username);
-    if (entry != nullptr && filled.contains(entry)) entry = nullptr;
-    if (entry == nullptr) {
+    const std::optional<std::size_t> position =
+        accounts.entry_to_update(login.site, login.username);
+    if (!position || filled.contains(*position)) {
       plan.new_logins.push_back(i);
       continue;
     }
-    const std::string_view saved = saved_password(*entry);
-    const bool same_account = trim(member_text(*entry, "username")) == login.username;
+    const Json& entry = vault.at("entries")[*position];
+    const std::string_view saved = saved_password(entry);
+    const bool same_account = trim(member_text(entry, "username")) == login.username;
     if (saved == password && same_account) {
       ++plan.already_saved;
     } else if (saved.empty() || saved == password) {
       plan.new_logins.push_back(i);
-      if (!same_account) filled.insert(entry);
+      if (!same_account) filled.insert(*position);
     } else {
       plan.conflicts.push_back({login.site, login.username});
       earlier->second = saved;

@@ -28,9 +28,10 @@ struct LoginImportPlan {
 
 // Compares each login with the account it would be saved into by "Add site"'s rule
 // (find_entry_to_update: the same site and user name, else the site's entry without a user
-// name). No such account, or one without a password, makes the login new; the same password
-// makes it saved already; another password a conflict, in which the vault's password stays.
-// A user name-less entry is filled by one login at most.
+// name), looked up in an AccountIndex made once, so that the plan takes one pass over the vault
+// and one over the file. No such account, or one without a password, makes the login new; the same
+// password makes it saved already; another password a conflict, in which the vault's password
+// stays. A user name-less entry is filled by one login at most.
 //
 // Logins are taken in file order, those with a user name first: saved in that order, a login
 // without a user name never becomes the entry that a later one with a user name fills. A login

@@ -64,6 +64,42 @@ void ensure_collections_array(Json& entry) {
   }
 }
 
+// An entry's values as upsert_entry settles them: the domain trimmed and lower-cased, the user
+// name trimmed, and values shifted by one place put back.
+struct EntryValues {
+  std::string domain;
+  std::string username;
+  std::string password;
+  std::string display_name;
+};
+EntryValues settled_values(const std::string& domain, const std::string& username,
+                           const std::string& password, const std::string& display_name) {
+  EntryValues values{to_lower(trim(domain)), trim(username), password, display_name};
+  if (const std::string p = trim(password), n = trim(display_name);
+      looks_shifted(values.domain, values.username, p, n)) {
+    values.username = p;
+    values.password = n;
+    values.display_name = values.domain;
+  }
+  return values;
+}
+
+Json entry_of(const EntryValues& values, const std::string& record_id) {
+  // Members placed one by one: a braced object literal copies every value through an
+  // initializer list, which an import of thousands of entries pays for each of them.
+  Json entry(Json::value_t::object);
+  auto& members = entry.get_ref<Json::object_t&>();
+  members.reserve(6);
+  members.emplace_back("id", record_id.empty() ? to_hex(random_bytes(ENTRY_ID_BYTES)) : record_id);
+  members.emplace_back("domain", values.domain);
+  members.emplace_back("username", values.username);
+  members.emplace_back("password", values.password);
+  members.emplace_back("display_name",
+                       values.display_name.empty() ? values.domain : values.display_name);
+  members.emplace_back("collections", Json::array());
+  return entry;
+}
+
 Json* first_entry_where(Json& entries, auto&& matches) {
   for (Json& entry : entries) {
     if (entry.is_object() && matches(entry)) return &entry;
@@ -106,15 +142,9 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
     entries = std::move(*it);
   }
 
-  const std::string d = to_lower(trim(domain));
-  std::string u = trim(username);
-  std::string pw = password;
-  std::string name = display_name;
-  if (const std::string p = trim(password), n = trim(display_name); looks_shifted(d, u, p, n)) {
-    u = p;
-    pw = n;
-    name = d;
-  }
+  const EntryValues values = settled_values(domain, username, password, display_name);
+  const std::string& d = values.domain;
+  const std::string& u = values.username;
 
   Json* existing = nullptr;
   if (!record_id.empty()) {
@@ -131,20 +161,29 @@ Json& upsert_entry(Json& vault, const std::string& domain, const std::string& us
   }
 
   if (existing != nullptr) {
-    (*existing)["password"] = pw;
-    if (!name.empty()) (*existing)["display_name"] = name;
+    (*existing)["password"] = values.password;
+    if (!values.display_name.empty()) (*existing)["display_name"] = values.display_name;
     ensure_collections_array(*existing);
   } else {
-    entries.push_back(
-        Json{{"id", record_id.empty() ? to_hex(random_bytes(ENTRY_ID_BYTES)) : record_id},
-             {"domain", d},
-             {"username", u},
-             {"password", pw},
-             {"display_name", name.empty() ? d : name},
-             {"collections", Json::array()}});
+    entries.push_back(entry_of(values, record_id));
   }
   vault["entries"] = std::move(entries);
   return vault;
+}
+
+Json new_entry(const std::string& domain, const std::string& username, const std::string& password,
+               const std::string& display_name, const std::string& record_id) {
+  return entry_of(settled_values(domain, username, password, display_name), record_id);
+}
+
+std::vector<std::string> new_entry_ids(std::size_t count) {
+  const Bytes drawn = random_bytes(count * ENTRY_ID_BYTES);
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ids.push_back(to_hex(ByteView(drawn.data() + i * ENTRY_ID_BYTES, ENTRY_ID_BYTES)));
+  }
+  return ids;
 }
 
 Json* find_entry(Json& vault, const std::string& domain) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "corvane/json_text.hpp"
 
@@ -25,6 +26,16 @@ Json _ensure_shape(Json document, std::int64_t now);
 Json& upsert_entry(Json& vault, const std::string& domain, const std::string& username,
                    const std::string& password, const std::string& display_name = {},
                    const std::string& record_id = {});
+
+// The entry that upsert_entry appends for a new account (`record_id`, else a fresh id, the domain
+// trimmed and lower-cased, the user name trimmed, the display name or else the domain, no
+// collections, values shifted by one place repaired), for a caller that already knows the account
+// is new.
+Json new_entry(const std::string& domain, const std::string& username, const std::string& password,
+               const std::string& display_name = {}, const std::string& record_id = {});
+// `count` fresh entry ids drawn from the secure source in one call, for a caller that adds many
+// entries at once: each call to the source costs a system call, which thousands of entries add up.
+std::vector<std::string> new_entry_ids(std::size_t count);
 
 // The first entry whose stored domain, lower-cased, equals `domain` trimmed and lower-cased; no
 // reduction to the registrable domain. Points into the document; nullptr when there is none.

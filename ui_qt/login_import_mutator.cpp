@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "corvane/account_index.hpp"
 #include "corvane/login_import_plan.hpp"
+#include "corvane/vault_document.hpp"
 #include "server/collections.hpp"
 #include "server/site_identity.hpp"
 #include "ui_qt/vault_mutators.hpp"
@@ -17,6 +19,19 @@ using corvane::Json;
 std::string stored_login_url(const corvane::ImportedLogin& login) {
   if (login.login_page.empty()) return {};
   return server::sanitize_login_url_for_storage(login.login_page, login.site);
+}
+
+// Appends the login as a new entry with that id; its position.
+std::size_t append_entry(Json& vault, const corvane::ImportedLogin& login,
+                         const std::string& login_url, const std::string& id) {
+  Json& entries = vault["entries"];
+  if (!entries.is_array()) entries = Json::array();
+  std::string password(login.password.begin(), login.password.end());
+  entries.push_back(
+      corvane::new_entry(login.site, login.username, password, login.display_name, id));
+  corvane::wipe_string(password);
+  if (!login_url.empty()) entries.back()["login_url"] = login_url;
+  return entries.size() - 1;
 }
 
 // Puts the site into the collection of that name, made first when there is none.
@@ -38,12 +53,25 @@ server::Mutator login_import_mutator(corvane::CsvLogins csv, std::int64_t now,
     const corvane::LoginImportPlan plan = corvane::plan_login_import(vault, *csv);
     bool changed = false;
     std::set<std::pair<std::string, std::string>> memberships;  // collection name, site
+    corvane::AccountIndex accounts(vault);
+    const std::vector<std::string> ids = corvane::new_entry_ids(plan.new_logins.size());
+    auto next_id = ids.begin();
     for (const std::size_t index : plan.new_logins) {
       const corvane::ImportedLogin& login = csv->logins[index];
-      const server::Mutator save = save_login_mutator(
-          {login.site, login.username, login.password, stored_login_url(login), login.display_name},
-          /*fills_blank_display_name=*/false);
-      changed = save(vault) || changed;
+      const std::string login_url = stored_login_url(login);
+      if (accounts.entry_to_update(login.site, login.username)) {
+        // An entry without a user name takes the login, as "Add site" fills it; rare enough
+        // for the save's own look-up.
+        const server::Mutator fill = save_login_mutator(
+            {login.site, login.username, login.password, login_url, login.display_name},
+            /*fills_blank_display_name=*/false);
+        changed = fill(vault) || changed;
+      } else {
+        // A new account, the common case: appended as "Add site" appends it, without a walk
+        // over every entry per login.
+        accounts.add(append_entry(vault, login, login_url, *next_id++), login.site, login.username);
+        changed = true;
+      }
       if (!login.collection.empty()) memberships.emplace(login.collection, login.site);
     }
     // A collection holds whole sites: each site joins once, whichever of its logins named it.

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 
-from desktop_app import DesktopApp, by, find, find_all, gone, shown, wait_for
+from desktop_app import DesktopApp, by, enabled, find, find_all, gone, shown, wait_for
 from seeded_device import pair, port_open, seed_device
 from vault_crypto import decrypt_vault
 
@@ -215,15 +215,43 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
             self.eventually_equal(self.saved_logins, summary(logins), step)
             self.eventually_equal(self.rows, row_names(logins), step)
 
-    def test_search_narrows_the_list_and_a_generated_password_is_saved(self):
+    def import_csv(self, text):
+        """Settings → "Import passwords…" → the file → "Import", as a new user moving in."""
+        with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False) as f:
+            f.write(text)
+        self.addCleanup(os.unlink, f.name)
+        self.app.press(self.app.node(by("page tab", "Settings")))
+        self.app.press(self.button("Import passwords…"))
+        chooser = self.app.node(shown("dialog", "Import passwords"))
+        find(chooser, by("text", "File name:")).queryEditableText().setTextContents(f.name)
+        open_button = find(chooser, by("push button", "Open"))
+        wait_for(lambda: enabled(open_button))
+        self.app.press(open_button)
+        summary_box = self.app.node(shown("alert", "Import passwords"))
+        text = "\n".join(label.name for label in find_all(summary_box, by("label")))
+        self.finish(summary_box, "Import")
+        self.app.press(self.app.node(by("page tab", "Vault")))
+        return text
+
+    def test_imported_logins_are_found_by_search_and_a_generated_password_is_saved(self):
+        summary_text = self.import_csv(
+            "name,url,username,password,note\n"
+            "Shop,https://shop.example.net/login,erin,erin-secret,\n"
+            "Example,https://example.com/,ann,first-secret,\n")
+        self.assertIn("New: 1 login", summary_text)
+        self.assertIn("Already saved: 1 login", summary_text)
+        erin = {"domain": "example.net", "username": "erin", "password": "erin-secret",
+                "login_url": "https://shop.example.net/login"}
+        self.eventually_equal(self.saved_logins, summary(LOGINS + [erin]))
+
         search = self.app.node(shown("text", "Search"))
         self.type_into(search, "EXAMPLE")
-        self.eventually_equal(self.rows, row_names(LOGINS[:3]))
-        self.app.node(shown("label", "3 of 4"))
-        self.type_into(search, "dora")
-        self.eventually_equal(self.rows, row_names(LOGINS[2:3]))
+        self.eventually_equal(self.rows, row_names(LOGINS[:3] + [erin]))
+        self.app.node(shown("label", "4 of 5"))
+        self.type_into(search, "erin")
+        self.eventually_equal(self.rows, row_names([erin]))
         self.type_into(search, "")
-        self.eventually_equal(self.rows, row_names(LOGINS))
+        self.eventually_equal(self.rows, row_names(LOGINS + [erin]))
 
         self.app.press(self.button("Add site"))
         dialog = self.app.node(shown("dialog", "Add site"))
@@ -238,7 +266,7 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
         self.finish(dialog, "Save")
         newsite = {"domain": "newsite.com", "username": "nina", "password": made,
                    "login_url": "https://newsite.com"}
-        self.eventually_equal(self.saved_logins, summary(LOGINS + [newsite]))
+        self.eventually_equal(self.saved_logins, summary(LOGINS + [erin, newsite]))
 
 
 if __name__ == "__main__":
