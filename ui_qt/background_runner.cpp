@@ -1,6 +1,5 @@
 #include "ui_qt/background_runner.hpp"
 
-#include <QThreadPool>
 #include <exception>
 
 namespace desktop {
@@ -35,7 +34,7 @@ void BackgroundRunner::_run_bg(BgJob fn, OnOk on_ok, OnErr on_err) {
   QObject::connect(outcome.get(), &BgSignals::err, &receiver_,
                    [this, key](const QString&) { release(key); });
   _bg_tasks.emplace(key, outcome);
-  QThreadPool::globalInstance()->start(new BgRun(std::move(fn), outcome));
+  pool_.start(new BgRun(std::move(fn), outcome));
 }
 
 }  // namespace desktop

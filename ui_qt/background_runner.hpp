@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRunnable>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -33,8 +34,9 @@ class BgRun : public QRunnable {
 };
 
 // Runs slow work off the GUI thread and brings its outcome back to it. Each job stays registered
-// (`_bg_tasks`) until it has reported. An outcome that arrives after the runner is gone (the
-// window closed while a job ran) is dropped: its callbacks belong to what went with the runner.
+// (`_bg_tasks`) until it has reported. The runner's end waits for the jobs still running, since
+// they use what their owner lent them (the engine, a save under way), and drops their outcomes:
+// the callbacks belong to what goes with the runner.
 class BackgroundRunner {
  public:
   using OnOk = std::function<void(const QVariant& value)>;
@@ -49,6 +51,9 @@ class BackgroundRunner {
   std::map<const BgSignals*, std::shared_ptr<BgSignals>> _bg_tasks;
   // The receiver of every outcome: Qt drops what is still queued for it when it goes.
   QObject receiver_;
+  // The runner's own threads, declared last: going first, the pool waits for its jobs while the
+  // receiver their outcomes are queued to still exists.
+  QThreadPool pool_;
 };
 
 }  // namespace desktop

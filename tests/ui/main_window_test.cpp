@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QThreadPool>
 #include <atomic>
 
 #include <QApplication>
@@ -10,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 #include <latch>
+#include <thread>
 
 #include "corvane/vault_document.hpp"
 #include "desktop_harness.hpp"
@@ -200,23 +200,27 @@ TEST_F(MainWindowTest, BackgroundJobsReportOnTheGuiThread) {
   EXPECT_EQ(failure, "disk full");
 }
 
-TEST(BackgroundRunner, AnOutcomeAfterTheRunnerIsGoneIsDropped) {
-  std::latch finish(1);
-  std::atomic<bool> reported{false};
+TEST(BackgroundRunner, ItsEndWaitsForAJobStillRunningAndDropsItsOutcome) {
+  std::latch started(1);
+  std::atomic<bool> leaving{false};
+  std::atomic<bool> finished{false};
   bool called = false;
   {
     desktop::BackgroundRunner runner;
     runner._run_bg(
         [&] {
-          finish.wait();
-          reported = true;
+          started.count_down();
+          // Still at work when the runner's end begins.
+          while (!leaving.load()) std::this_thread::yield();
+          finished = true;
           return QVariant(1);
         },
         [&](const QVariant&) { called = true; });
+    started.wait();
+    leaving = true;
   }
-  finish.count_down();  // the job reports only now, to a runner that is gone
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60000));
-  ASSERT_TRUE(reported.load());
+  // What the job used may go now: the runner's end waited for it.
+  EXPECT_TRUE(finished.load());
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
