@@ -29,7 +29,7 @@ namespace asio = boost::asio;
 class MemoryConnection final : public server::WsConnection {
  public:
   explicit MemoryConnection(std::deque<std::string> frames) : frames_(std::move(frames)) {}
-  const std::string& peer_ip() const override { return peer_ip_; }
+  const server::TcpEnds& ends() const override { return ends_; }
   const std::string& origin() const override { return origin_; }
   bool is_open() const override { return open_; }
   asio::awaitable<std::optional<std::string>> read_text() override {
@@ -49,7 +49,7 @@ class MemoryConnection final : public server::WsConnection {
 
  private:
   std::deque<std::string> frames_;
-  const std::string peer_ip_ = "127.0.0.1";
+  const server::TcpEnds ends_{"127.0.0.1", 50000, "127.0.0.1", 8765};
   const std::string origin_ = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
   bool open_ = true;
 };
@@ -80,6 +80,11 @@ struct RunningEngine {
               auto memory = std::make_unique<MemoryServer>(std::move(handler));
               server_ = memory.get();
               return std::unique_ptr<server::WsServer>(std::move(memory));
+            },
+        // No socket stands behind the connection for the system to name an owner of.
+        .peer_owner =
+            [](const server::TcpEnds&) {
+              return server::PeerOwner{server::PeerOwner::Verdict::unchecked};
             },
     });
     engine->replace_vault(vault_io.load_vault(*engine->secrets()->vault_key));
