@@ -7,7 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "corvane/account_index.hpp"
 #include "corvane/unicode_text.hpp"
 
 namespace corvane {
@@ -22,6 +21,11 @@ std::string_view saved_password(const Json& entry) {
 }  // namespace
 
 LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv) {
+  return plan_login_import(vault, csv, AccountIndex(vault));
+}
+
+LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv,
+                                  const AccountIndex& accounts) {
   const ImportedLogins& logins = csv.logins;
   LoginImportPlan plan;
   plan.skipped = csv.skipped;
@@ -33,7 +37,6 @@ LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv) {
   // The password that each account met so far leaves saved, for a later login of the same one.
   std::map<std::pair<std::string, std::string>, std::string_view> left_saved;
   std::set<std::size_t> filled;  // entries without a user name that an earlier login fills
-  const AccountIndex accounts(vault);
   for (const std::size_t i : order) {
     const ImportedLogin& login = logins[i];
     const std::string_view password(login.password.data(), login.password.size());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/account_index.hpp"
 #include "corvane/csv_logins.hpp"
 #include "corvane/json_text.hpp"
 
@@ -38,5 +39,9 @@ struct LoginImportPlan {
 // for the same site and user name as an earlier one in the file is compared with what that
 // earlier one leaves saved.
 LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv);
+// The same with the vault's accounts already indexed, for a caller that goes on to save the new
+// logins with that index.
+LoginImportPlan plan_login_import(const Json& vault, const CsvLogins& csv,
+                                  const AccountIndex& accounts);
 
 }  // namespace corvane

@@ -50,10 +50,11 @@ server::Mutator login_import_mutator(corvane::CsvLogins csv, std::int64_t now,
                                      std::shared_ptr<std::atomic<std::size_t>> added) {
   return [csv = std::make_shared<const corvane::CsvLogins>(std::move(csv)), now,
           added = std::move(added)](Json& vault) {
-    const corvane::LoginImportPlan plan = corvane::plan_login_import(vault, *csv);
+    // One index of the vault's accounts serves the plan and then the saves, which keep it true.
+    corvane::AccountIndex accounts(vault);
+    const corvane::LoginImportPlan plan = corvane::plan_login_import(vault, *csv, accounts);
     bool changed = false;
     std::set<std::pair<std::string, std::string>> memberships;  // collection name, site
-    corvane::AccountIndex accounts(vault);
     const std::vector<std::string> ids = corvane::new_entry_ids(plan.new_logins.size());
     auto next_id = ids.begin();
     for (const std::size_t index : plan.new_logins) {
