@@ -5,7 +5,7 @@
 
 #include "corvane/secrets_record.hpp"
 #include "support/memory_credential_store.hpp"
-#include "ui_qt/engine_host.hpp"
+#include "ui_qt/core/hosting/engine_host.hpp"
 
 namespace bench {
 

@@ -13,14 +13,14 @@
 #include "bench/widget_bench_main.hpp"
 #include "corvane/vault_document.hpp"
 #include "support/temp_dir.hpp"
-#include "ui_qt/collection_rows.hpp"
-#include "ui_qt/collections_tab.hpp"
-#include "ui_qt/collections_tree.hpp"
-#include "ui_qt/engine_host.hpp"
-#include "ui_qt/last_used_map.hpp"
-#include "ui_qt/site_opener.hpp"
-#include "ui_qt/toast_manager.hpp"
-#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/browser/site_opener.hpp"
+#include "ui_qt/collections/collection_rows.hpp"
+#include "ui_qt/collections/collections_tab.hpp"
+#include "ui_qt/collections/collections_tree.hpp"
+#include "ui_qt/core/hosting/engine_host.hpp"
+#include "ui_qt/vault/last_used_map.hpp"
+#include "ui_qt/vault/vault_tab.hpp"
 
 namespace {
 
@@ -124,7 +124,9 @@ BENCHMARK(BM_BareTreeFill)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench_support::run_widget_benchmarks(argc, argv, {
-      {"collections rebuild", "BM_ReloadCollections", "BM_BareTreeFill", 2.0},
-  });
+  return bench_support::run_widget_benchmarks(
+      argc, argv,
+      {
+          {"collections rebuild", "BM_ReloadCollections", "BM_BareTreeFill", 2.0},
+      });
 }

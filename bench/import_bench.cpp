@@ -15,7 +15,7 @@
 #include "corvane/vault_document.hpp"
 #include "server/engine.hpp"
 #include "support/temp_dir.hpp"
-#include "ui_qt/login_import_mutator.hpp"
+#include "ui_qt/core/changes/login_import_mutator.hpp"
 
 namespace {
 
@@ -26,8 +26,8 @@ std::string browser_export(int rows) {
   std::string text = "name,url,username,password,note\n";
   for (int i = 0; i < rows; ++i) {
     const std::string n = std::to_string(i);
-    text += "site" + n + ".com,https://www.site" + n + ".com/login,user" + n +
-            "@mail.example,pw-" + n + "-x7Q!,\n";
+    text += "site" + n + ".com,https://www.site" + n + ".com/login,user" + n + "@mail.example,pw-" +
+            n + "-x7Q!,\n";
   }
   return text;
 }
@@ -62,11 +62,12 @@ void BM_ParseCsvAndSave(benchmark::State& state) {
   ImportFixture fixture;
   server::Engine& engine = fixture.host->engine();
   engine.replace_vault(empty_vault());
-  engine.mutate_vault("import", desktop::login_import_mutator(
-                                    corvane::read_csv_logins(fixture.text), 0,
-                                    std::make_shared<std::atomic<std::size_t>>(0)),
+  engine.mutate_vault("import",
+                      desktop::login_import_mutator(corvane::read_csv_logins(fixture.text), 0,
+                                                    std::make_shared<std::atomic<std::size_t>>(0)),
                       /*wait=*/true);
-  const corvane::Json imported = engine.read_vault([](const corvane::Json* vault) { return *vault; });
+  const corvane::Json imported =
+      engine.read_vault([](const corvane::Json* vault) { return *vault; });
   for (auto _ : state) {
     std::size_t records = 0;
     corvane::read_csv_records(fixture.text, [&](const corvane::CsvRecord&) { ++records; });

@@ -15,7 +15,7 @@
 #include "corvane/vault_format.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/phrases.hpp"
-#include "ui_qt/engine_host.hpp"
+#include "ui_qt/core/hosting/engine_host.hpp"
 
 namespace {
 
@@ -95,8 +95,8 @@ BENCHMARK(BM_RestoreFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  bench_support::RatioReporter reporter({{"restore of 10000 entries", "BM_Restore/real_time",
-                                          "BM_RestoreFloor/real_time", 1.5}});
+  bench_support::RatioReporter reporter(
+      {{"restore of 10000 entries", "BM_Restore/real_time", "BM_RestoreFloor/real_time", 1.5}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

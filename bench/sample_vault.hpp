@@ -14,14 +14,13 @@ inline corvane::Json vault_of(std::int64_t entries) {
   corvane::Json document = corvane::new_empty_document(1'700'000'000);
   corvane::Json& list = document["entries"];
   for (std::int64_t i = 0; i < entries; ++i) {
-    list.push_back(corvane::Json{
-        {"id", corvane::to_hex(corvane::random_bytes(6))},
-        {"domain", "site" + std::to_string(i) + ".com"},
-        {"username", "user" + std::to_string(i) + "@mail.example"},
-        {"password", "pw-" + corvane::to_hex(corvane::random_bytes(8))},
-        {"display_name", "Site " + std::to_string(i)},
-        {"collections", corvane::Json::array()},
-        {"login_url", "https://site" + std::to_string(i) + ".com/login"}});
+    list.push_back(corvane::Json{{"id", corvane::to_hex(corvane::random_bytes(6))},
+                                 {"domain", "site" + std::to_string(i) + ".com"},
+                                 {"username", "user" + std::to_string(i) + "@mail.example"},
+                                 {"password", "pw-" + corvane::to_hex(corvane::random_bytes(8))},
+                                 {"display_name", "Site " + std::to_string(i)},
+                                 {"collections", corvane::Json::array()},
+                                 {"login_url", "https://site" + std::to_string(i) + ".com/login"}});
   }
   return document;
 }

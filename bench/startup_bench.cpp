@@ -34,8 +34,8 @@
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
-#include "ui_qt/desktop_main.hpp"
-#include "ui_qt/engine_host.hpp"
+#include "ui_qt/app/desktop_main.hpp"
+#include "ui_qt/core/hosting/engine_host.hpp"
 
 namespace {
 

@@ -77,8 +77,7 @@ struct SealedPayload {
   corvane::ByteView nonce;
   corvane::ByteView sealed;
 
-  explicit SealedPayload(std::int64_t entries)
-      : image(corvane::_wrap_v2(vault_of(entries), KEY)) {
+  explicit SealedPayload(std::int64_t entries) : image(corvane::_wrap_v2(vault_of(entries), KEY)) {
     const std::size_t header = (std::size_t{image[6]} << 8) | image[7];
     nonce = corvane::ByteView(image.data() + 8 + header, corvane::NONCE_SIZE);
     sealed = corvane::ByteView(image.data() + 20 + header, image.size() - 20 - header);

@@ -19,16 +19,16 @@
 #include <memory>
 
 #include "bench/bench_host.hpp"
-#include "bench/widget_bench_main.hpp"
 #include "bench/sample_vault.hpp"
+#include "bench/widget_bench_main.hpp"
 #include "support/temp_dir.hpp"
-#include "ui_qt/last_used_map.hpp"
-#include "ui_qt/toast_manager.hpp"
-#include "ui_qt/vault_bubble_delegate.hpp"
-#include "ui_qt/vault_model.hpp"
-#include "ui_qt/vault_rows.hpp"
-#include "ui_qt/vault_search_bar.hpp"
-#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/vault/last_used_map.hpp"
+#include "ui_qt/vault/vault_bubble_delegate.hpp"
+#include "ui_qt/vault/vault_model.hpp"
+#include "ui_qt/vault/vault_rows.hpp"
+#include "ui_qt/vault/vault_search_bar.hpp"
+#include "ui_qt/vault/vault_tab.hpp"
 
 namespace {
 

@@ -24,7 +24,8 @@ SecureString draw_characters(std::size_t length, const RandomFill& random) {
     bytes.assign(length - password.size(), 0);
     random(bytes.data(), bytes.size());
     for (const std::uint8_t byte : bytes) {
-      if (byte < ACCEPTED_PASSWORD_BYTES) password.push_back(PASSWORD_ALPHABET[byte % PASSWORD_ALPHABET.size()]);
+      if (byte < ACCEPTED_PASSWORD_BYTES)
+        password.push_back(PASSWORD_ALPHABET[byte % PASSWORD_ALPHABET.size()]);
     }
   }
   return password;

@@ -99,11 +99,12 @@ bool Engine::peer_may_connect(const TcpEnds& ends) const {
     // Unknown, and refused as such.
   }
   if (admits_peer(owner)) return true;
-  log_.write(LogLevel::info,
-             owner.verdict == PeerOwner::Verdict::other_user
-                 ? "WS connection refused: the client belongs to another OS user (uid " +
-                       std::to_string(owner.uid) + ")"
-                 : std::string("WS connection refused: the owner of the client's socket is unknown"));
+  log_.write(
+      LogLevel::info,
+      owner.verdict == PeerOwner::Verdict::other_user
+          ? "WS connection refused: the client belongs to another OS user (uid " +
+                std::to_string(owner.uid) + ")"
+          : std::string("WS connection refused: the owner of the client's socket is unknown"));
   return false;
 }
 

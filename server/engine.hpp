@@ -25,8 +25,8 @@
 #include "server/message_verification.hpp"
 #include "server/mutation_request.hpp"
 #include "server/pairing.hpp"
-#include "server/peer_owner.hpp"
 #include "server/peek_items.hpp"
+#include "server/peer_owner.hpp"
 #include "server/serial_worker.hpp"
 #include "server/shared_slot.hpp"
 #include "server/site_index.hpp"
@@ -256,8 +256,7 @@ class Engine {
   // wiped here.
   std::string signed_message(EngineLoop* loop, Json message, std::optional<std::int64_t> reply_to);
   // The same for a reply already written as text (an object in the message form).
-  std::string signed_text(EngineLoop* loop, std::string text,
-                          std::optional<std::int64_t> reply_to);
+  std::string signed_text(EngineLoop* loop, std::string text, std::optional<std::int64_t> reply_to);
   // The loop's verifier, made again when the secrets have changed.
   MessageVerifier& current_verifier(EngineLoop* loop);
 

@@ -143,9 +143,9 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
     count = items.count;
   }
   reply += '}';
-  ProtocolOutcome outcome{std::nullopt,
-                          {ProtocolEvent{"peek",
-                                         {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
+  ProtocolOutcome outcome{
+      std::nullopt,
+      {ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
   outcome.reply_text = std::move(reply);
   return outcome;
 }
@@ -203,11 +203,10 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
   Json collection = Json::object();
   if (!name.empty()) {
     const std::int64_t now = corvane::unix_seconds(config_.clock);
-    mutate_vault(
-        "collections-create",
-        Mutator::beside_entry_sites(
-            [name, now](Json& vault) { return _mut_create_collection(vault, name, now); }),
-        true);
+    mutate_vault("collections-create", Mutator::beside_entry_sites([name, now](Json& vault) {
+                   return _mut_create_collection(vault, name, now);
+                 }),
+                 true);
     {
       const std::lock_guard lock(VAULT_LOCK);
       const Json* found = VAULT ? _find_collection_by_name(*VAULT, name) : nullptr;
@@ -215,10 +214,10 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
     }
     if (!collection.empty()) {
       const std::string id = member_text(collection, "id");
-      mutate_vault(
-          "collections-last",
-          Mutator::beside_entry_sites([id](Json& vault) { return _set_last_cid(vault, id); }),
-          true);
+      mutate_vault("collections-last", Mutator::beside_entry_sites([id](Json& vault) {
+                     return _set_last_cid(vault, id);
+                   }),
+                   true);
     }
   }
   const bool ok = !collection.empty();
@@ -255,11 +254,10 @@ ProtocolOutcome Engine::on_collections_assign(const Json& message) {
         ok = true;
       }
     }
-    mutate_vault(
-        "collections-last",
-        Mutator::beside_entry_sites(
-            [collection_id](Json& vault) { return _set_last_cid(vault, collection_id); }),
-        true);
+    mutate_vault("collections-last", Mutator::beside_entry_sites([collection_id](Json& vault) {
+                   return _set_last_cid(vault, collection_id);
+                 }),
+                 true);
     if (!login_url.empty()) {
       mutate_vault(
           "collections-set-login-url",

@@ -52,11 +52,14 @@ TEST_P(ParseJsonText, GivesWhatTheLibraryParserGives) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseJsonText,
     testing::Values(
-        ParseCase{"vault_document",
-                  R"({"entries":[{"id":"a1","domain":"example.com","password":"p\"w\\\u00e9\ud83d\ude00","collections":[]}],"collections":[{"name":"Work","created":1.5}],"created":17,"updated":-3,"z":{"b":1,"a":2}})"},
-        ParseCase{"repeated_name_keeps_first_place_and_last_value", R"({"a":1,"b":2,"a":{"x":[3]}})"},
-        ParseCase{"number_forms",
-                  R"([0,1,-1,9223372036854775807,18446744073709551615,-9223372036854775808,1.0,1e-05,-2.5e300])"},
+        ParseCase{
+            "vault_document",
+            R"({"entries":[{"id":"a1","domain":"example.com","password":"p\"w\\\u00e9\ud83d\ude00","collections":[]}],"collections":[{"name":"Work","created":1.5}],"created":17,"updated":-3,"z":{"b":1,"a":2}})"},
+        ParseCase{"repeated_name_keeps_first_place_and_last_value",
+                  R"({"a":1,"b":2,"a":{"x":[3]}})"},
+        ParseCase{
+            "number_forms",
+            R"([0,1,-1,9223372036854775807,18446744073709551615,-9223372036854775808,1.0,1e-05,-2.5e300])"},
         ParseCase{"integer_beyond_64_bits", R"({"big":123456789012345678901234567890})"},
         ParseCase{"scalars_and_empties", R"([null,true,false,"",{},[],[[]],{"":""}])"},
         ParseCase{"bare_scalar", R"("just text")"},

@@ -66,8 +66,12 @@ TEST(PasswordGenerator, BytesThatWouldBiasTheChoiceAndDrawsLackingAClassAreThrow
   };
   const Case cases[] = {
       {"bytes from the first rejected one up are skipped",
-       joined({{rejected}, bytes_of("A"), {255}, bytes_of("a0"),
-               {static_cast<std::uint8_t>(rejected + 1)}, bytes_of("!")}),
+       joined({{rejected},
+               bytes_of("A"),
+               {255},
+               bytes_of("a0"),
+               {static_cast<std::uint8_t>(rejected + 1)},
+               bytes_of("!")}),
        "Aa0!"},
       {"accepted bytes beyond the alphabet pick by their remainder",
        {size, static_cast<std::uint8_t>(size + 26), static_cast<std::uint8_t>(size + 52),
@@ -78,10 +82,8 @@ TEST(PasswordGenerator, BytesThatWouldBiasTheChoiceAndDrawsLackingAClassAreThrow
   };
   for (const Case& c : cases) {
     auto source = std::make_shared<ScriptedBytes>(ScriptedBytes{c.bytes});
-    const SecureString password =
-        generate_password(4, [source](std::uint8_t* bytes, std::size_t count) {
-          (*source)(bytes, count);
-        });
+    const SecureString password = generate_password(
+        4, [source](std::uint8_t* bytes, std::size_t count) { (*source)(bytes, count); });
     EXPECT_EQ(std::string(password.begin(), password.end()), c.password) << c.name;
     EXPECT_TRUE(source->left.empty()) << c.name;
   }

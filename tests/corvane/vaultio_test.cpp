@@ -374,8 +374,7 @@ TEST_P(SetAsideTest, MovesOnlyWhatTheKeyOpensNeitherOfByteForByte) {
     EXPECT_EQ(read_file(*aside), *vault_before);
   }
   if (backup_before) {
-    const fs::path moved_backup =
-        vault_before ? fs::path(aside->string() + ".bak") : *aside;
+    const fs::path moved_backup = vault_before ? fs::path(aside->string() + ".bak") : *aside;
     EXPECT_TRUE(moved_backup.filename().string().ends_with(".bak"));
     EXPECT_EQ(read_file(moved_backup), *backup_before);
   }

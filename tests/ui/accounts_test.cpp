@@ -14,14 +14,14 @@
 #include "desktop_harness.hpp"
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/add_site_dialog.hpp"
-#include "ui_qt/capture_review_dialog.hpp"
-#include "ui_qt/edit_entry_dialog.hpp"
-#include "ui_qt/no_select_line_edit.hpp"
-#include "ui_qt/reveal_credentials_dialog.hpp"
-#include "ui_qt/vault_model.hpp"
-#include "ui_qt/vault_sort_proxy.hpp"
-#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/capture/capture_review_dialog.hpp"
+#include "ui_qt/dialogs/add_site_dialog.hpp"
+#include "ui_qt/dialogs/edit_entry_dialog.hpp"
+#include "ui_qt/dialogs/reveal_credentials_dialog.hpp"
+#include "ui_qt/vault/vault_model.hpp"
+#include "ui_qt/vault/vault_sort_proxy.hpp"
+#include "ui_qt/vault/vault_tab.hpp"
+#include "ui_qt/widgets/no_select_line_edit.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_qt/capture_reviews.hpp"
+#include "ui_qt/capture/capture_reviews.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include "desktop_harness.hpp"
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/capture_mutators.hpp"
-#include "ui_qt/capture_review_dialog.hpp"
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/capture/capture_review_dialog.hpp"
+#include "ui_qt/core/changes/capture_mutators.hpp"
 
 namespace {
 
@@ -56,8 +56,9 @@ class CaptureReviewsTest : public testing::Test {
   }
 
   static Json event(const std::string& status, const std::string& domain = "example.com") {
-    return Json{{"evt", "capture"}, {"status", status}, {"domain", domain}, {"username", " bob "},
-                {"password", "new-secret"}, {"login_url", "/signin"}, {"fp_key", "fp1"}};
+    return Json{{"evt", "capture"},    {"status", status},         {"domain", domain},
+                {"username", " bob "}, {"password", "new-secret"}, {"login_url", "/signin"},
+                {"fp_key", "fp1"}};
   }
 
   test_support::DesktopHarness harness;
@@ -104,7 +105,8 @@ TEST_P(CaptureNoticeTest, ToastFollowsTheStatusAndTheConfirmationSwitch) {
     if (expected.isEmpty()) {
       EXPECT_EQ(toasts().size(), before) << "confirm " << on;
     } else {
-      EXPECT_TRUE(toasts().contains(expected)) << "confirm " << on << ": " << toasts().join('|').toStdString();
+      EXPECT_TRUE(toasts().contains(expected))
+          << "confirm " << on << ": " << toasts().join('|').toStdString();
     }
   }
 }
@@ -188,8 +190,8 @@ TEST_F(CaptureReviewsTest, AnsweringNoToTheOverwriteKeepsTheDialogAndWritesNothi
 
 TEST(CaptureReviewDialog, LeftAloneItDismissesItselfAndWipesThePassword) {
   test_support::DesktopHarness harness;
-  CaptureReviewDialog dialog("example.com", "bob", corvane::SecureString("pw"), "", harness.engine(),
-                             nullptr, /*auto_close_ms=*/5);
+  CaptureReviewDialog dialog("example.com", "bob", corvane::SecureString("pw"), "",
+                             harness.engine(), nullptr, /*auto_close_ms=*/5);
   QString dismissed;
   QObject::connect(&dialog, &CaptureReviewDialog::dismissed,
                    [&](const QString& domain) { dismissed = domain; });

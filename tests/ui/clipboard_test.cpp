@@ -1,4 +1,4 @@
-#include "ui_qt/clipboard.hpp"
+#include "ui_qt/app/clipboard.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui_qt/collections_bubble_delegate.hpp"
+#include "ui_qt/collections/collections_bubble_delegate.hpp"
 
 #include <gtest/gtest.h>
 

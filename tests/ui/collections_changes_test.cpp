@@ -9,9 +9,9 @@
 #include "collections_fixture.hpp"
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/add_to_collection_dialog.hpp"
-#include "ui_qt/vault_model.hpp"
-#include "ui_qt/vault_sort_proxy.hpp"
+#include "ui_qt/dialogs/add_to_collection_dialog.hpp"
+#include "ui_qt/vault/vault_model.hpp"
+#include "ui_qt/vault/vault_sort_proxy.hpp"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "corvane/vault_document.hpp"
 #include "corvane/vault_format.hpp"
 #include "desktop_harness.hpp"
-#include "ui_qt/collection_row_text.hpp"
-#include "ui_qt/collections_bubble_delegate.hpp"
-#include "ui_qt/collections_tab.hpp"
-#include "ui_qt/collections_tree.hpp"
-#include "ui_qt/toast_manager.hpp"
-#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/collections/collection_row_text.hpp"
+#include "ui_qt/collections/collections_bubble_delegate.hpp"
+#include "ui_qt/collections/collections_tab.hpp"
+#include "ui_qt/collections/collections_tree.hpp"
+#include "ui_qt/vault/vault_tab.hpp"
 
 namespace test_support {
 

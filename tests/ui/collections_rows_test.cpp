@@ -1,9 +1,9 @@
-#include "ui_qt/collection_rows.hpp"
+#include "ui_qt/collections/collection_rows.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
-#include "ui_qt/collection_row_text.hpp"
+#include "ui_qt/collections/collection_row_text.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_qt/collections_tab.hpp"
+#include "ui_qt/collections/collections_tab.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "collections_fixture.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/site_opener.hpp"
+#include "ui_qt/browser/site_opener.hpp"
 
 namespace {
 

@@ -14,11 +14,11 @@
 
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/add_site_dialog.hpp"
-#include "ui_qt/edit_entry_dialog.hpp"
-#include "ui_qt/no_select_line_edit.hpp"
-#include "ui_qt/reveal_credentials_dialog.hpp"
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/dialogs/add_site_dialog.hpp"
+#include "ui_qt/dialogs/edit_entry_dialog.hpp"
+#include "ui_qt/dialogs/reveal_credentials_dialog.hpp"
+#include "ui_qt/widgets/no_select_line_edit.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"
-#include "ui_qt/engine_host.hpp"
-#include "ui_qt/main_window.hpp"
-#include "ui_qt/notify_bridge.hpp"
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/main_window.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/core/hosting/engine_host.hpp"
+#include "ui_qt/core/hosting/notify_bridge.hpp"
 
 namespace test_support {
 
@@ -63,9 +63,10 @@ struct DesktopHarness {
         .legacy_sources = {},
         .port = 0,
         .env = [](const std::string&) { return std::optional<std::string>(); },
-        .process_starter = [started = started](const std::vector<std::string>& arguments) {
-          started->push_back(arguments);
-        },
+        .process_starter =
+            [started = started](const std::vector<std::string>& arguments) {
+              started->push_back(arguments);
+            },
     });
   }
 

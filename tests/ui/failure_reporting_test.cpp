@@ -1,4 +1,4 @@
-#include "ui_qt/failure_reporting.hpp"
+#include "ui_qt/core/system/failure_reporting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "support/temp_dir.hpp"
-#include "ui_qt/named_thread.hpp"
-#include "ui_qt/ui_log.hpp"
+#include "ui_qt/core/hosting/named_thread.hpp"
+#include "ui_qt/core/system/ui_log.hpp"
 
 namespace {
 

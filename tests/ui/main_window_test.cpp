@@ -1,4 +1,4 @@
-#include "ui_qt/main_window.hpp"
+#include "ui_qt/app/main_window.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include "corvane/vault_document.hpp"
 #include "desktop_harness.hpp"
 #include "support/engine_test_peer.hpp"
-#include "ui_qt/collections_tab.hpp"
-#include "ui_qt/logo_overlay.hpp"
-#include "ui_qt/settings_tab.hpp"
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/collections/collections_tab.hpp"
+#include "ui_qt/settings/settings_tab.hpp"
+#include "ui_qt/widgets/logo_overlay.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_qt/onboarding_gate.hpp"
+#include "ui_qt/onboarding/onboarding_gate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "desktop_harness.hpp"
 #include "restore_steps.hpp"
 #include "support/phrases.hpp"
-#include "ui_qt/onboard_dialog.hpp"
-#include "ui_qt/seed_dialog.hpp"
-#include "ui_qt/seed_handout_dialog.hpp"
+#include "ui_qt/onboarding/onboard_dialog.hpp"
+#include "ui_qt/onboarding/seed_dialog.hpp"
+#include "ui_qt/onboarding/seed_handout_dialog.hpp"
 
 namespace {
 
@@ -30,13 +30,14 @@ using test_support::ModalAnswers;
 
 // A step that reads the handed-out words, ticks the acknowledgement and continues.
 ModalAnswers::Step write_down_and_continue(std::string& phrase) {
-  return test_support::on<desktop::SeedHandoutDialog>([&phrase](desktop::SeedHandoutDialog& handout) {
-    QStringList words;
-    for (const QLabel* label : handout.word_labels()) words << label->text();
-    phrase = words.join(' ').toStdString();
-    handout.acknowledgement().setChecked(true);
-    handout.continue_button().click();
-  });
+  return test_support::on<desktop::SeedHandoutDialog>(
+      [&phrase](desktop::SeedHandoutDialog& handout) {
+        QStringList words;
+        for (const QLabel* label : handout.word_labels()) words << label->text();
+        phrase = words.join(' ').toStdString();
+        handout.acknowledgement().setChecked(true);
+        handout.continue_button().click();
+      });
 }
 
 class OnboardingGateTest : public testing::Test {
@@ -116,12 +117,12 @@ TEST_F(OnboardingGateTest, EachNewAccountGetsAFreshPhrase) {
   std::string second;
   for (std::string* phrase : {&first, &second}) {
     ModalAnswers answers(
-        {click("Create account"),
-         test_support::on<desktop::SeedHandoutDialog>([phrase](desktop::SeedHandoutDialog& handout) {
-           *phrase = handout.word_labels()[0]->text().toStdString() +
-                     handout.word_labels()[11]->text().toStdString();
-           handout.reject();
-         })});
+        {click("Create account"), test_support::on<desktop::SeedHandoutDialog>(
+                                      [phrase](desktop::SeedHandoutDialog& handout) {
+                                        *phrase = handout.word_labels()[0]->text().toStdString() +
+                                                  handout.word_labels()[11]->text().toStdString();
+                                        handout.reject();
+                                      })});
     EXPECT_FALSE(desktop::_run_onboarding_if_needed(*harness.host, window));
   }
   EXPECT_NE(first, second);
@@ -139,8 +140,8 @@ TEST_F(OnboardingGateTest, AVaultTheNewKeyCannotOpenIsKeptAsideAndReported) {
   std::string phrase;
   BoxSeen told;
   {
-    ModalAnswers answers({click("Create account"), write_down_and_continue(phrase),
-                          answer_box(told)});
+    ModalAnswers answers(
+        {click("Create account"), write_down_and_continue(phrase), answer_box(told)});
     ASSERT_TRUE(desktop::_run_onboarding_if_needed(*harness.host, window));
   }
   const std::vector<fs::path> kept = files_starting_with("vault.enc.unopened-");
@@ -149,7 +150,8 @@ TEST_F(OnboardingGateTest, AVaultTheNewKeyCannotOpenIsKeptAsideAndReported) {
   EXPECT_EQ(corvane::read_file(moved), before);
   EXPECT_TRUE(fs::exists(moved.string() + ".bak"));
   EXPECT_EQ(told.icon, QMessageBox::Information);
-  EXPECT_TRUE(told.text.contains(QString::fromStdString(moved.string()))) << told.text.toStdString();
+  EXPECT_TRUE(told.text.contains(QString::fromStdString(moved.string())))
+      << told.text.toStdString();
   EXPECT_TRUE(told.text.contains("Settings → Import vault.enc"));
   // The new account's vault took the free name.
   const Json fresh = corvane::_unwrap_any(corvane::read_file(data() / "vault.enc"),
@@ -162,8 +164,8 @@ TEST_F(OnboardingGateTest, SecretsThatCannotBeStoredEndTheStart) {
   std::string phrase;
   BoxSeen told;
   {
-    ModalAnswers answers({click("Create account"), write_down_and_continue(phrase),
-                          answer_box(told)});
+    ModalAnswers answers(
+        {click("Create account"), write_down_and_continue(phrase), answer_box(told)});
     EXPECT_FALSE(desktop::_run_onboarding_if_needed(*harness.host, window));
   }
   EXPECT_EQ(told.title, "Talvane");
@@ -182,9 +184,12 @@ TEST_F(OnboardingGateTest, ImportFinishesOnboardingWithTheRestoredVault) {
 
   {
     ModalAnswers answers({
-        click("Import existing vault.enc"), click("Yes"),
+        click("Import existing vault.enc"),
+        click("Yes"),
         test_support::cancel_file_choice(),  // no file chosen: onboarding stays
-        click("Import existing vault.enc"), click("Yes"), test_support::choose_file(backup),
+        click("Import existing vault.enc"),
+        click("Yes"),
+        test_support::choose_file(backup),
         test_support::type_phrase(QString::fromStdString(phrase)),
     });
     ASSERT_TRUE(desktop::_run_onboarding_if_needed(*harness.host, window));

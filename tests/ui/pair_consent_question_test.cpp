@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "desktop_harness.hpp"
-#include "ui_qt/pair_consent_question.hpp"
+#include "ui_qt/browser/pair_consent_question.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "desktop_harness.hpp"
 #include "restore_steps.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/settings_tab.hpp"
+#include "ui_qt/settings/settings_tab.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_qt/recovery_sheet.hpp"
+#include "ui_qt/onboarding/recovery_sheet.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@ const QStringList WORDS = QStringLiteral(
 // The text of a PDF file as a reader extracts it, one line of the page per line.
 QStringList pdf_lines(const QString& path) {
   QProcess pdftotext;
-  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), path, QStringLiteral("-")});
   EXPECT_TRUE(pdftotext.waitForFinished(60000));
   EXPECT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
   QStringList lines;

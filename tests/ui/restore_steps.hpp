@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "modal_answers.hpp"
-#include "ui_qt/seed_dialog.hpp"
+#include "ui_qt/onboarding/seed_dialog.hpp"
 
 namespace test_support {
 

@@ -1,4 +1,4 @@
-#include "ui_qt/reveal_credentials_dialog.hpp"
+#include "ui_qt/dialogs/reveal_credentials_dialog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include "modal_answers.hpp"
 #include "pending_clearings.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/no_select_line_edit.hpp"
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/widgets/no_select_line_edit.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
 #include "support/phrases.hpp"
-#include "ui_qt/seed_dialog.hpp"
-#include "ui_qt/seed_handout_dialog.hpp"
+#include "ui_qt/onboarding/seed_dialog.hpp"
+#include "ui_qt/onboarding/seed_handout_dialog.hpp"
 
 namespace {
 
@@ -73,8 +73,8 @@ TEST(SeedHandoutDialog, HideMasksEveryWordAndShowBringsThemBack) {
   SeedHandoutDialog dialog(corvane::SecureString(PHRASE_12.c_str()));
   dialog.hide_button().click();
   EXPECT_EQ(dialog.hide_button().text(), "Show");
-  EXPECT_EQ(dialog.word_labels()[0]->text(), "•••••");       // legal
-  EXPECT_EQ(dialog.word_labels()[11]->text(), "••••••");     // yellow
+  EXPECT_EQ(dialog.word_labels()[0]->text(), "•••••");    // legal
+  EXPECT_EQ(dialog.word_labels()[11]->text(), "••••••");  // yellow
   dialog.hide_button().click();
   EXPECT_EQ(dialog.hide_button().text(), "Hide");
   EXPECT_EQ(label_texts(dialog), QString::fromStdString(PHRASE_12).split(' '));
@@ -99,22 +99,19 @@ TEST_P(HandoutEndTest, NoLabelHoldsAWordAfterwards) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HandoutEndTest,
-    testing::Values(EndCase{"continue",
-                            [](SeedHandoutDialog& d) {
-                              d.acknowledgement().setChecked(true);
-                              d.continue_button().click();
-                            },
-                            QDialog::Accepted},
-                    EndCase{"cancel",
-                            [](SeedHandoutDialog& d) {
-                              test_support::button_named(d, "Cancel")->click();
-                            },
-                            QDialog::Rejected},
-                    EndCase{"window_closed", [](SeedHandoutDialog& d) { d.close(); },
-                            QDialog::Rejected},
-                    EndCase{"escape",
-                            [](SeedHandoutDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
-                            QDialog::Rejected}),
+    testing::Values(
+        EndCase{"continue",
+                [](SeedHandoutDialog& d) {
+                  d.acknowledgement().setChecked(true);
+                  d.continue_button().click();
+                },
+                QDialog::Accepted},
+        EndCase{"cancel",
+                [](SeedHandoutDialog& d) { test_support::button_named(d, "Cancel")->click(); },
+                QDialog::Rejected},
+        EndCase{"window_closed", [](SeedHandoutDialog& d) { d.close(); }, QDialog::Rejected},
+        EndCase{"escape", [](SeedHandoutDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); },
+                QDialog::Rejected}),
     test_support::CaseName());
 
 // What the phrase dialog does with a typed text: accepted as the normalised phrase, or refused

@@ -1,4 +1,4 @@
-#include "ui_qt/settings_tab.hpp"
+#include "ui_qt/settings/settings_tab.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
 #include "support/manual_clock.hpp"
-#include "ui_qt/app_font.hpp"
-#include "ui_qt/toast_manager.hpp"
-#include "ui_qt/toggle_switch.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/style/app_font.hpp"
+#include "ui_qt/widgets/toggle_switch.hpp"
 
 namespace {
 
@@ -147,15 +147,17 @@ TEST(SettingsTabAtStartUp, TheSwitchShowsTheLoadedVaultsCaptureConfirmation) {
 }
 
 TEST_F(SettingsTabTest, SwitchesAreCheckBoxesToAScreenReader) {
-  for (desktop::ToggleSwitch* toggle : {&tab().capture_confirm_switch(), &tab().autostart_switch()}) {
+  for (desktop::ToggleSwitch* toggle :
+       {&tab().capture_confirm_switch(), &tab().autostart_switch()}) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
     EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
     EXPECT_EQ(accessible->state().checked, toggle->isChecked());
   }
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(&tab().autostart_switch())->text(QAccessible::Name),
-            "Launch Talvane on device start");
+  EXPECT_EQ(
+      QAccessible::queryAccessibleInterface(&tab().autostart_switch())->text(QAccessible::Name),
+      "Launch Talvane on device start");
 }
 
 TEST_F(SettingsTabTest, StartupSwitchRegistersAndRemovesTheAutostartEntry) {

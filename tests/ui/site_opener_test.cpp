@@ -1,4 +1,4 @@
-#include "ui_qt/site_opener.hpp"
+#include "ui_qt/browser/site_opener.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,9 @@ TEST_P(BestUrlTest, SavedLoginPageElseTheSiteRoot) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BestUrlTest,
     testing::Values(
-        BestUrlCase{"full_login_page", Json::array({entry("example.com", "https://example.com/in")}),
-                    "example.com", "https://example.com/in"},
+        BestUrlCase{"full_login_page",
+                    Json::array({entry("example.com", "https://example.com/in")}), "example.com",
+                    "https://example.com/in"},
         BestUrlCase{"path_joined_to_the_domain", Json::array({entry("example.com", "/login")}),
                     "example.com", "https://example.com/login"},
         BestUrlCase{"no_login_page", Json::array({entry("example.com", "")}), "example.com",
@@ -85,9 +86,17 @@ const std::string URL = "https://example.com/in";
 INSTANTIATE_TEST_SUITE_P(
     Table, ChromeCommandTest,
     testing::Values(
-        ChromeCase{"mac_with_system_opener", corvane::Platform::macOS, {}, {"/usr/bin/open"}, {},
+        ChromeCase{"mac_with_system_opener",
+                   corvane::Platform::macOS,
+                   {},
+                   {"/usr/bin/open"},
+                   {},
                    {"/usr/bin/open", "-a", "Google Chrome", URL}},
-        ChromeCase{"mac_opener_from_path", corvane::Platform::macOS, {}, {}, {},
+        ChromeCase{"mac_opener_from_path",
+                   corvane::Platform::macOS,
+                   {},
+                   {},
+                   {},
                    {"open", "-a", "Google Chrome", URL}},
         ChromeCase{"windows_program_files_first",
                    corvane::Platform::Windows,
@@ -103,14 +112,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "C:/Local/Google/Chrome/Application/chrome.exe"},
                    {{"PROGRAMFILES", ""}, {"LOCALAPPDATA", "C:/Local"}},
                    {"C:/Local/Google/Chrome/Application/chrome.exe", URL}},
-        ChromeCase{"windows_search_path", corvane::Platform::Windows, {"chromium", "google-chrome"},
-                   {}, {}, {"google-chrome", URL}},
+        ChromeCase{"windows_search_path",
+                   corvane::Platform::Windows,
+                   {"chromium", "google-chrome"},
+                   {},
+                   {},
+                   {"google-chrome", URL}},
         ChromeCase{"windows_none", corvane::Platform::Windows, {}, {}, {}, {}},
-        ChromeCase{"linux_order", corvane::Platform::Linux,
-                   {"chrome", "chromium-browser", "google-chrome-stable"}, {}, {},
+        ChromeCase{"linux_order",
+                   corvane::Platform::Linux,
+                   {"chrome", "chromium-browser", "google-chrome-stable"},
+                   {},
+                   {},
                    {"google-chrome-stable", URL}},
-        ChromeCase{"linux_chromium", corvane::Platform::Linux, {"chromium"}, {}, {},
-                   {"chromium", URL}},
+        ChromeCase{
+            "linux_chromium", corvane::Platform::Linux, {"chromium"}, {}, {}, {"chromium", URL}},
         ChromeCase{"linux_none", corvane::Platform::Linux, {}, {}, {}, {}}),
     test_support::CaseName());
 
@@ -123,10 +139,9 @@ class SiteOpenerTest : public testing::Test {
           handed.push_back(url);
           return handler_takes_it;
         },
-        desktop::ChromeLookup{.platform = corvane::Platform::Linux,
-                              .on_path = [on_path](const std::string& n) {
-                                return on_path.contains(n);
-                              }});
+        desktop::ChromeLookup{
+            .platform = corvane::Platform::Linux,
+            .on_path = [on_path](const std::string& n) { return on_path.contains(n); }});
   }
 
   test_support::DesktopHarness harness;

@@ -6,8 +6,8 @@
 #include "desktop_harness.hpp"
 #include "support/case_name.hpp"
 #include "support/engine_harness.hpp"
-#include "ui_qt/api_version_check.hpp"
-#include "ui_qt/startup_messages.hpp"
+#include "ui_qt/core/hosting/api_version_check.hpp"
+#include "ui_qt/core/system/startup_messages.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/toast_manager.hpp"
 
 #include <gtest/gtest.h>
 

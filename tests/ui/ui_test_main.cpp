@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "support/temp_dir.hpp"
-#include "ui_qt/talvane_application.hpp"
+#include "ui_qt/app/talvane_application.hpp"
 
 int main(int argc, char** argv) {
   const test_support::TempDir home;

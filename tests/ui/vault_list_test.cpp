@@ -9,11 +9,11 @@
 #include "corvane/json_text.hpp"
 #include "desktop_harness.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/last_used_map.hpp"
-#include "ui_qt/vault_bubble_delegate.hpp"
-#include "ui_qt/vault_model.hpp"
-#include "ui_qt/vault_rows.hpp"
-#include "ui_qt/vault_sort_proxy.hpp"
+#include "ui_qt/vault/last_used_map.hpp"
+#include "ui_qt/vault/vault_bubble_delegate.hpp"
+#include "ui_qt/vault/vault_model.hpp"
+#include "ui_qt/vault/vault_rows.hpp"
+#include "ui_qt/vault/vault_sort_proxy.hpp"
 
 namespace {
 
@@ -59,10 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Json::array({entry("Zeta.com", "z", "1"), entry("alpha.com", "a", "1"),
                               entry("beta.com", "b", "1")}),
                  {{"alpha.com", "a"}, {"beta.com", "b"}, {"zeta.com", "z"}}},
-        RowsCase{"odd_entries_skipped_alone",
-                 Json::array({"text", 5, Json{{"domain", 7}, {"password", "x"}},
-                              Json{{"domain", "c.com"}, {"password", 9}}, entry("d.com", "d", "1")}),
-                 {{"d.com", "d"}}}),
+        RowsCase{
+            "odd_entries_skipped_alone",
+            Json::array({"text", 5, Json{{"domain", 7}, {"password", "x"}},
+                         Json{{"domain", "c.com"}, {"password", 9}}, entry("d.com", "d", "1")}),
+            {{"d.com", "d"}}}),
     test_support::CaseName());
 
 // A vault large enough to have its rows made on two threads gives what the rules give entry by

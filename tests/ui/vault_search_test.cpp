@@ -11,10 +11,10 @@
 #include "corvane/vault_document.hpp"
 #include "desktop_harness.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/vault_model.hpp"
-#include "ui_qt/vault_search_bar.hpp"
-#include "ui_qt/vault_sort_proxy.hpp"
-#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/vault/vault_model.hpp"
+#include "ui_qt/vault/vault_search_bar.hpp"
+#include "ui_qt/vault/vault_sort_proxy.hpp"
+#include "ui_qt/vault/vault_tab.hpp"
 
 namespace {
 
@@ -70,19 +70,18 @@ TEST_P(SearchRows, ShowTheRowsContainingTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SearchRows,
-    testing::Values(
-        SearchCase{"nothing_typed", "", {"bank.net", "example.com", "shop.org"}},
-        SearchCase{"blanks_alone", "  ", {"bank.net", "example.com", "shop.org"}},
-        SearchCase{"domain_any_case", "SHOP", {"shop.org"}},
-        SearchCase{"inside_a_domain", ".or", {"shop.org"}},
-        SearchCase{"user_name", "bob", {"bank.net"}},
-        SearchCase{"display_name", "mail", {"example.com"}},
-        SearchCase{"accent_stored_not_typed", "zoe", {"shop.org"}},
-        SearchCase{"accent_typed_not_stored", "ÀNN", {"example.com"}},
-        SearchCase{"accent_in_the_display_name", "creme", {"bank.net"}},
-        SearchCase{"in_every_row", "o", {"bank.net", "example.com", "shop.org"}},
-        SearchCase{"in_no_row", "paypal", {}},
-        SearchCase{"no_match_across_fields", "comann", {}}),
+    testing::Values(SearchCase{"nothing_typed", "", {"bank.net", "example.com", "shop.org"}},
+                    SearchCase{"blanks_alone", "  ", {"bank.net", "example.com", "shop.org"}},
+                    SearchCase{"domain_any_case", "SHOP", {"shop.org"}},
+                    SearchCase{"inside_a_domain", ".or", {"shop.org"}},
+                    SearchCase{"user_name", "bob", {"bank.net"}},
+                    SearchCase{"display_name", "mail", {"example.com"}},
+                    SearchCase{"accent_stored_not_typed", "zoe", {"shop.org"}},
+                    SearchCase{"accent_typed_not_stored", "ÀNN", {"example.com"}},
+                    SearchCase{"accent_in_the_display_name", "creme", {"bank.net"}},
+                    SearchCase{"in_every_row", "o", {"bank.net", "example.com", "shop.org"}},
+                    SearchCase{"in_no_row", "paypal", {}},
+                    SearchCase{"no_match_across_fields", "comann", {}}),
     test_support::CaseName());
 
 class SearchKeys : public testing::Test, public VaultSearch {

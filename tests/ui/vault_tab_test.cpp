@@ -1,4 +1,4 @@
-#include "ui_qt/vault_tab.hpp"
+#include "ui_qt/vault/vault_tab.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include "desktop_harness.hpp"
 #include "modal_answers.hpp"
 #include "support/case_name.hpp"
-#include "ui_qt/add_site_dialog.hpp"
-#include "ui_qt/edit_entry_dialog.hpp"
-#include "ui_qt/last_used_map.hpp"
-#include "ui_qt/no_select_line_edit.hpp"
-#include "ui_qt/reveal_credentials_dialog.hpp"
-#include "ui_qt/toast_manager.hpp"
-#include "ui_qt/vault_model.hpp"
-#include "ui_qt/vault_sort_proxy.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/dialogs/add_site_dialog.hpp"
+#include "ui_qt/dialogs/edit_entry_dialog.hpp"
+#include "ui_qt/dialogs/reveal_credentials_dialog.hpp"
+#include "ui_qt/vault/last_used_map.hpp"
+#include "ui_qt/vault/vault_model.hpp"
+#include "ui_qt/vault/vault_sort_proxy.hpp"
+#include "ui_qt/widgets/no_select_line_edit.hpp"
 
 namespace {
 
@@ -56,9 +56,8 @@ class VaultTabTest : public testing::Test {
 
   // The vault file as it lies on disk, decrypted.
   Json on_disk() const {
-    return corvane::_unwrap_any(
-        corvane::read_file(harness.directory.path() / "vault.enc"),
-        test_support::DesktopHarness::VAULT_KEY);
+    return corvane::_unwrap_any(corvane::read_file(harness.directory.path() / "vault.enc"),
+                                test_support::DesktopHarness::VAULT_KEY);
   }
 
   const Json* disk_entry(const Json& vault, const std::string& domain) const {
@@ -98,9 +97,10 @@ TEST_F(VaultTabTest, ModeButtonsArmOneActionAndEscapeDisarms) {
     QString mode;
     QString hint;
   };
-  for (const Mode& m : {Mode{&tab().reveal_button(), "reveal", "Reveal mode: click a site to reveal."},
-                        Mode{&tab().edit_button(), "edit", "Edit mode: click a site to edit."},
-                        Mode{&tab().remove_button(), "delete", "Remove mode: click a site to remove."}}) {
+  for (const Mode& m :
+       {Mode{&tab().reveal_button(), "reveal", "Reveal mode: click a site to reveal."},
+        Mode{&tab().edit_button(), "edit", "Edit mode: click a site to edit."},
+        Mode{&tab().remove_button(), "delete", "Remove mode: click a site to remove."}}) {
     m.button->click();
     EXPECT_EQ(tab().action_mode(), m.mode);
     EXPECT_EQ(tab().hint().text(), m.hint);
@@ -140,11 +140,12 @@ TEST_F(VaultTabTest, RevealShowsTheClickedRowsOwnAccount) {
   QString shown_user;
   QString shown_password;
   {
-    ModalAnswers answers({on<desktop::RevealCredentialsDialog>([&](desktop::RevealCredentialsDialog& d) {
-      shown_user = d.username_field().text();
-      shown_password = d.password_field().text();
-      d.close();
-    })});
+    ModalAnswers answers(
+        {on<desktop::RevealCredentialsDialog>([&](desktop::RevealCredentialsDialog& d) {
+          shown_user = d.username_field().text();
+          shown_password = d.password_field().text();
+          d.close();
+        })});
     tab()._on_vault_row_clicked(row_of("example.com", "bob"));
   }
   EXPECT_EQ(shown_user, "bob");
@@ -299,8 +300,8 @@ TEST_F(VaultTabTest, KeysActOnTheSelectedSiteOrAskForOne) {
   EXPECT_TRUE(toast_texts().contains("Select a site first."));
   EXPECT_TRUE(harness.started->empty());
 
-  tab().view().selectionModel()->select(row_of("other.org"),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  tab().view().selectionModel()->select(
+      row_of("other.org"), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QTest::keyClick(&tab().view(), Qt::Key_Enter);
   ASSERT_EQ(harness.started->size(), 1u);
   EXPECT_FALSE(toast_texts().contains("Opening other.org…"));  // keys open without the toast

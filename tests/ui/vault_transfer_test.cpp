@@ -1,4 +1,4 @@
-#include "ui_qt/vault_transfer.hpp"
+#include "ui_qt/onboarding/vault_transfer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "restore_steps.hpp"
 #include "support/case_name.hpp"
 #include "support/phrases.hpp"
-#include "ui_qt/seed_dialog.hpp"
-#include "ui_qt/toast_manager.hpp"
+#include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/onboarding/seed_dialog.hpp"
 
 namespace {
 
@@ -26,8 +26,8 @@ using test_support::BoxSeen;
 using test_support::cancel_file_choice;
 using test_support::choose_file;
 using test_support::click;
-using test_support::type_phrase;
 using test_support::ModalAnswers;
+using test_support::type_phrase;
 
 const std::string& PHRASE = test_support::PHRASE_12;
 const std::string& OTHER_PHRASE = test_support::OTHER_PHRASE_12;
@@ -63,9 +63,8 @@ class VaultTransferTest : public testing::Test {
     corvane::upsert_entry(exported, "example.com", "ann", "first-secret");
     corvane::upsert_entry(exported, "example.org", "bob", "second-secret");
     backup_file = elsewhere.path() / "backup.enc";
-    corvane::write_file_synced(backup_file,
-                               corvane::_wrap_v2(exported, corvane::mnemonic_to_vault_key(PHRASE)),
-                               0600);
+    corvane::write_file_synced(
+        backup_file, corvane::_wrap_v2(exported, corvane::mnemonic_to_vault_key(PHRASE)), 0600);
     not_a_vault = elsewhere.path() / "notes.enc";
     const std::string text = "just some notes";
     corvane::write_file_synced(not_a_vault, corvane::Bytes(text.begin(), text.end()), 0600);
@@ -174,13 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path&, const fs::path&, BoxSeen&) {
                       return Steps{click("Yes"), cancel_file_choice()};
                     }},
-        RefusalCase{"phrase_dialog_cancelled",
-                    []([[maybe_unused]] const fs::path& backup,
-                       [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {
-                      return Steps{click("Yes"), choose_file(backup), click("Cancel"),
-                                   answer_box(seen)};
-                    },
-                    "Backup/add-device password is required."},
+        RefusalCase{
+            "phrase_dialog_cancelled",
+            []([[maybe_unused]] const fs::path& backup, [[maybe_unused]] const fs::path& notes,
+               BoxSeen& seen) {
+              return Steps{click("Yes"), choose_file(backup), click("Cancel"), answer_box(seen)};
+            },
+            "Backup/add-device password is required."},
         RefusalCase{"valid_phrase_of_another_vault",
                     []([[maybe_unused]] const fs::path& backup,
                        [[maybe_unused]] const fs::path& notes, BoxSeen& seen) {

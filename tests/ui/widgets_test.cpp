@@ -4,11 +4,11 @@
 #include <QPropertyAnimation>
 #include <QTest>
 
-#include "ui_qt/comfy_lineedit.hpp"
-#include "ui_qt/logo_overlay.hpp"
-#include "ui_qt/resources.hpp"
-#include "ui_qt/toggle_switch.hpp"
-#include "ui_qt/windows_title_bar.hpp"
+#include "ui_qt/app/resources.hpp"
+#include "ui_qt/widgets/comfy_lineedit.hpp"
+#include "ui_qt/widgets/logo_overlay.hpp"
+#include "ui_qt/widgets/toggle_switch.hpp"
+#include "ui_qt/widgets/windows_title_bar.hpp"
 
 namespace {
 

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QWidget>
+
+#include "ui_qt/collections/collection_rows.hpp"
+
+class QLabel;
+class QPushButton;
+class QTreeWidgetItem;
+
+namespace server {
+class Engine;
+}
+
+namespace desktop {
+
+class CollectionsBubbleDelegate;
+class CollectionsTree;
+class SiteOpener;
+class ToastManager;
+class VaultTab;
+
+// The "Collections" tab: the user's collections as a two-level tree of bubbles. A click opens or
+// closes a collection, or opens a site in the browser; the mark on a hovered site row (or the
+// Delete key on the current one) takes the site out of its collection. The rail creates
+// collections, arms a rename or delete for the next click on a collection, and files a site
+// under a collection. Every change goes to the engine as a collection mutator.
+class CollectionsTab : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int MIN_RAIL_WIDTH = 260;
+  // The modes that turn the next click on a collection into an action.
+  static constexpr QLatin1StringView MODE_RENAME{"rename"};
+  static constexpr QLatin1StringView MODE_DELETE{"delete"};
+
+  CollectionsTab(server::Engine& engine, ToastManager& toasts, VaultTab& vault_tab,
+                 const SiteOpener& opener, QWidget* parent = nullptr);
+
+  // Wide enough for the rail's longest button in `font`, and never narrower than the minimum.
+  static int rail_width(const QFont& font);
+
+  // Refills the tree from the engine's vault (see CollectionsTree::rebuild for the focus).
+  void _reload_collections(const QString& focus_cid = {}, const QString& focus_dom = {});
+  void _set_col_action_mode(const QString& kind);
+  // Acts on the tree's current row; `index` is the row the click landed on, which by then is
+  // the current row.
+  void _on_col_tree_clicked(const QModelIndex& index);
+  void _col_new();
+  void _col_add_url_to_collection();
+  void _on_colsite_remove_clicked(const QModelIndex& idx);
+  void _clear_col_sel();
+  void _clear_col_sel_soon();
+  // The window is closing: the remove mark stops watching the tree.
+  void detach_colsite_remove_x();
+
+  const QString& action_mode() const { return action_mode_; }
+  CollectionsTree& tree() { return *tree_; }
+  QLabel& hint() { return *hint_; }
+  QPushButton& cancel_button() { return *cancel_; }
+  QPushButton& new_button() { return *new_; }
+  QPushButton& rename_button() { return *rename_; }
+  QPushButton& delete_button() { return *delete_; }
+  QPushButton& add_button() { return *add_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* build_rail();
+  void _install_colsite_remove_x();
+  void open_site(const QString& dom);
+  void act_on_collection(const QTreeWidgetItem& row);
+  void delete_collection(const QString& collection_id, const QString& name);
+  void rename_collection(const QString& collection_id, const QString& name);
+  void end_mode();
+
+  server::Engine& engine_;
+  ToastManager& toasts_;
+  VaultTab& vault_tab_;
+  const SiteOpener& opener_;
+  SiteNames site_names_;
+  CollectionsTree* tree_ = nullptr;
+  CollectionsBubbleDelegate* delegate_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* new_ = nullptr;
+  QPushButton* rename_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QString action_mode_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "ui_qt/vault/vault_rows.hpp"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSettings;
+class QTreeView;
+
+namespace server {
+class Engine;
+}
+
+namespace desktop {
+
+class LastUsedMap;
+class ToastManager;
+class VaultModel;
+class VaultSearchBar;
+class VaultSortProxy;
+
+// The "Vault" tab: the saved logins as bubbles, a click logs in through the engine; the rail's
+// modes turn the next click into reveal, edit or remove; "Add site" adds a login by hand. Every
+// change goes to the engine as a mutator; this tab never writes the vault file itself.
+class VaultTab : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int LAST_USED_SAVE_DELAY_MS = 800;
+  static constexpr int RAIL_WIDTH = 320;
+
+  VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& settings,
+           LastUsedMap& last_used, QWidget* parent = nullptr);
+
+  // What the tab asks of the window: reload the Collections view after a removal, and reset its
+  // mode on Escape. Empty until that view exists.
+  std::function<void()> reload_collections;
+  std::function<void()> clear_collections_mode;
+
+  // Refills the list from the engine's vault; the selected row stays selected while it exists.
+  void _reload_vault();
+  std::optional<QString> _selected_domain() const;
+  std::optional<VaultRow> selected_row() const;
+  void _touch_used(const QString& dom);
+  void _save_last_used_now();
+  void _set_action_mode(const QString& kind);
+  void _clear_modes();
+  void _on_vault_row_clicked(const QModelIndex& index);
+  void _do_reveal(const VaultRow& row);
+  void _do_edit(const VaultRow& row);
+  void _add_site();
+  void _login_selected();
+  void _remove_selected();
+  // After a click or a dialog the list keeps the keyboard, so that arrows, Enter, R and E go on.
+  void keep_list_focus();
+  // Ctrl+F: the search field takes the keyboard, its text selected.
+  void focus_search();
+
+  const QString& action_mode() const { return action_mode_; }
+  QTreeView& view() { return *view_; }
+  VaultModel& model() { return *model_; }
+  VaultSortProxy& proxy() { return *proxy_; }
+  QComboBox& sort_box() { return *sort_box_; }
+  QLabel& hint() { return *hint_; }
+  QPushButton& cancel_button() { return *cancel_; }
+  QPushButton& reveal_button() { return *reveal_; }
+  QPushButton& edit_button() { return *edit_; }
+  QPushButton& remove_button() { return *remove_; }
+  QPushButton& add_button() { return *add_; }
+  VaultSearchBar& search_bar() { return *search_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* build_rail();
+  void build_view();
+  void build_search();
+  void on_search_changed(const QString& text);
+  void update_search_count();
+  // Escape or Down in the search field: the list takes the keyboard, on its first row when none
+  // is selected.
+  void enter_list();
+  void login_first_shown();
+  void _on_sort_changed(int index);
+  void _on_vault_sort_changed(int column, Qt::SortOrder order);
+  void schedule_last_used_save();
+  void remove_site(const QString& dom);
+  bool start_login(const QString& dom);
+  std::optional<VaultRow> selected_or_warn();
+  void select_row(const VaultRow& row);
+
+  server::Engine& engine_;
+  ToastManager& toasts_;
+  QSettings& settings_;
+  LastUsedMap& last_used_;
+  VaultModel* model_ = nullptr;
+  VaultSortProxy* proxy_ = nullptr;
+  QTreeView* view_ = nullptr;
+  VaultSearchBar* search_ = nullptr;
+  QComboBox* sort_box_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* reveal_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QString action_mode_;
+  bool last_used_save_pending_ = false;
+};
+
+}  // namespace desktop
