@@ -5,22 +5,15 @@
 // floor: a bare QTreeWidget filled with the same rows' texts. Target: at most 2x.
 #include <benchmark/benchmark.h>
 
-#include <QSettings>
 #include <QTreeWidget>
-#include <memory>
 
-#include "bench/bench_host.hpp"
+#include "bench/vault_tab_window.hpp"
 #include "bench/widget_bench_main.hpp"
 #include "corvane/vault_document.hpp"
-#include "support/temp_dir.hpp"
-#include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/browser/site_opener.hpp"
 #include "ui_qt/collections/collection_rows.hpp"
 #include "ui_qt/collections/collections_tab.hpp"
 #include "ui_qt/collections/collections_tree.hpp"
-#include "ui_qt/core/hosting/engine_host.hpp"
-#include "ui_qt/vault/last_used_map.hpp"
-#include "ui_qt/vault/vault_tab.hpp"
 
 namespace {
 
@@ -46,33 +39,20 @@ Json vault_with_collections() {
   return document;
 }
 
-// The tab as the window builds it, over an engine holding that vault.
+// The tab as the window builds it, beside the Vault tab, over an engine holding that vault.
 struct TabFixture {
-  TabFixture() {
-    host = bench::bench_host(vault_dir.path());
-    host->restore_account(bench::BENCH_KEY, vault_with_collections());
-    window.resize(980, 620);
-    toasts = new desktop::ToastManager(&window);
-    vault_tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);
-    opener = std::make_unique<desktop::SiteOpener>(
-        host->engine(), [](const std::vector<std::string>&) {},
-        [](const std::string&) { return false; });
-    tab = new desktop::CollectionsTab(host->engine(), *toasts, *vault_tab, *opener, &window);
-    tab->resize(window.size());
-    window.show();
+  TabFixture()
+      : opener(
+            base.host->engine(), [](const std::vector<std::string>&) {},
+            [](const std::string&) { return false; }),
+        tab(new desktop::CollectionsTab(base.host->engine(), *base.toasts, *base.vault_tab, opener,
+                                        &base.window)) {
+    base.show(*tab);
   }
 
-  test_support::TempDir vault_dir;
-  test_support::TempDir settings_dir;
-  QSettings settings{QString::fromStdString((settings_dir.path() / "ui.ini").string()),
-                     QSettings::IniFormat};
-  desktop::LastUsedMap last_used{settings};
-  std::unique_ptr<desktop::EngineHost> host;
-  QWidget window;
-  desktop::ToastManager* toasts = nullptr;
-  desktop::VaultTab* vault_tab = nullptr;
-  std::unique_ptr<desktop::SiteOpener> opener;
-  desktop::CollectionsTab* tab = nullptr;
+  bench::VaultTabWindow base{vault_with_collections()};
+  desktop::SiteOpener opener;
+  desktop::CollectionsTab* tab;
 };
 
 void BM_ReloadCollections(benchmark::State& state) {

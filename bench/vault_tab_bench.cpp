@@ -11,19 +11,14 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
-#include <memory>
 
-#include "bench/bench_host.hpp"
 #include "bench/sample_vault.hpp"
+#include "bench/vault_tab_window.hpp"
 #include "bench/widget_bench_main.hpp"
-#include "support/temp_dir.hpp"
-#include "ui_qt/app/toast_manager.hpp"
-#include "ui_qt/vault/last_used_map.hpp"
 #include "ui_qt/vault/vault_bubble_delegate.hpp"
 #include "ui_qt/vault/vault_model.hpp"
 #include "ui_qt/vault/vault_rows.hpp"
@@ -35,27 +30,15 @@ namespace {
 constexpr int ENTRIES = 10'000;
 
 struct TabFixture {
-  explicit TabFixture(std::int64_t entries = ENTRIES) {
-    host = bench::bench_host(vault_dir.path());
-    host->restore_account(bench::BENCH_KEY, bench::vault_of(entries));
-    window.resize(980, 620);
-    toasts = new desktop::ToastManager(&window);
-    tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);
-    tab->resize(window.size());
-    window.show();
+  explicit TabFixture(std::int64_t entries = ENTRIES)
+      : base(bench::vault_of(entries)), tab(base.vault_tab) {
+    base.show(*tab);
     tab->_reload_vault();
     QCoreApplication::processEvents();
   }
 
-  test_support::TempDir vault_dir;
-  test_support::TempDir settings_dir;
-  QSettings settings{QString::fromStdString((settings_dir.path() / "ui.ini").string()),
-                     QSettings::IniFormat};
-  desktop::LastUsedMap last_used{settings};
-  std::unique_ptr<desktop::EngineHost> host;
-  QWidget window;
-  desktop::ToastManager* toasts = nullptr;
-  desktop::VaultTab* tab = nullptr;
+  bench::VaultTabWindow base;
+  desktop::VaultTab* tab;
 };
 
 void BM_ReloadVault(benchmark::State& state) {

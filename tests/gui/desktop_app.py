@@ -6,6 +6,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 import pyatspi
 
@@ -133,3 +134,16 @@ class DesktopApp:
         output = self.process.communicate()
         self.folder.cleanup()
         return output
+
+
+class DesktopTestCase(unittest.IsolatedAsyncioTestCase):
+    """A test case of the real program, whose window catches up with a change in its own time."""
+
+    def eventually_equal(self, read, expected, msg=None):
+        """Waits for read() to give `expected`; if it never does, fails showing what it gives."""
+        try:
+            wait_for(lambda: read() == expected)
+            return
+        except AssertionError:
+            pass
+        self.assertEqual(read(), expected, msg)

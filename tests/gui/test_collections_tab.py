@@ -7,7 +7,7 @@ import json
 import os
 import unittest
 
-from desktop_app import DesktopApp, by, find, find_all, gone, shown, wait_for
+from desktop_app import DesktopApp, DesktopTestCase, by, find, find_all, gone, shown, wait_for
 from seeded_device import pair, port_open, seed_device
 from vault_crypto import decrypt_vault
 
@@ -22,7 +22,7 @@ def field(name):
     return lambda node: node.getRoleName() == "text" and node.name == name
 
 
-class TabOnASetUpDevice(unittest.IsolatedAsyncioTestCase):
+class TabOnASetUpDevice(DesktopTestCase):
     """The program started over a vault of ENTRIES and COLLECTIONS."""
     ENTRIES = LOGINS
     COLLECTIONS = ()
@@ -33,15 +33,6 @@ class TabOnASetUpDevice(unittest.IsolatedAsyncioTestCase):
         self.app = DesktopApp()
         self.addCleanup(self.app.stop)
         self.app.node(shown("frame", "Talvane"))
-
-    def eventually_equal(self, read, expected, msg=None):
-        """Waits for read() to give `expected`; if it never does, fails showing what it gives."""
-        try:
-            wait_for(lambda: read() == expected)
-            return
-        except AssertionError:
-            pass
-        self.assertEqual(read(), expected, msg)
 
     def saved_vault(self):
         with open(self.vault, "rb") as f:

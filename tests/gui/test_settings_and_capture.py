@@ -14,7 +14,7 @@ import unittest
 
 import pyatspi
 
-from desktop_app import DesktopApp, by, find, find_all, gone, shown, wait_for
+from desktop_app import DesktopApp, DesktopTestCase, by, find, find_all, gone, shown, wait_for
 from seeded_device import pair, port_open, seed_device
 from vault_crypto import decrypt_vault
 
@@ -55,7 +55,7 @@ def read(path):
         return f.read()
 
 
-class SettingsAndCapture(unittest.IsolatedAsyncioTestCase):
+class SettingsAndCapture(DesktopTestCase):
     """Each test seeds the device afresh and runs the program with a configuration folder of its
     own, where the program keeps its preferences and the desktop's autostart entries live."""
 
@@ -69,16 +69,6 @@ class SettingsAndCapture(unittest.IsolatedAsyncioTestCase):
         self.app = DesktopApp(env=self.env)
         self.addCleanup(self.app.stop)
         self.app.node(shown("frame", "Talvane"))
-
-    def eventually_equal(self, read_value, expected, msg=None):
-        """Waits for read_value() to give `expected`; if it never does, fails showing what it
-        gives."""
-        try:
-            wait_for(lambda: read_value() == expected)
-            return
-        except AssertionError:
-            pass
-        self.assertEqual(read_value(), expected, msg)
 
     def saved_vault(self):
         return json.loads(decrypt_vault(read(self.vault), self.key))

@@ -9,7 +9,8 @@ import tempfile
 import unittest
 
 
-from desktop_app import DesktopApp, by, enabled, find, find_all, gone, shown, wait_for
+from desktop_app import (DesktopApp, DesktopTestCase, by, enabled, find, find_all, gone, shown,
+                         wait_for)
 from seeded_device import pair, port_open, seed_device
 from vault_crypto import decrypt_vault
 
@@ -61,7 +62,7 @@ def stand_in_browser(folder, record):
         os.symlink(script, os.path.join(folder, name))
 
 
-class VaultTab(unittest.IsolatedAsyncioTestCase):
+class VaultTab(DesktopTestCase):
     def setUp(self):
         self.vault = os.path.join(os.environ["XDG_DATA_HOME"], "Talvane", "vault.enc")
         self.key = seed_device(os.path.dirname(self.vault), LOGINS)
@@ -75,15 +76,6 @@ class VaultTab(unittest.IsolatedAsyncioTestCase):
         self.frame = self.app.node(shown("frame", "Talvane"))
         self.list = self.app.node(shown("tree", "Saved sites"))
         self.eventually_equal(self.rows, row_names(LOGINS))
-
-    def eventually_equal(self, read, expected, msg=None):
-        """Waits for read() to give `expected`; if it never does, fails showing what it gives."""
-        try:
-            wait_for(lambda: read() == expected)
-            return
-        except AssertionError:
-            pass
-        self.assertEqual(read(), expected, msg)
 
     def rows(self):
         return sorted(cell.name for cell in find_all(self.list, by("table cell")))
