@@ -45,7 +45,7 @@ struct TabFixture {
       : opener(
             base.host->engine(), [](const std::vector<std::string>&) {},
             [](const std::string&) { return false; }),
-        tab(new desktop::CollectionsTab(base.host->engine(), *base.toasts, *base.vault_tab, opener,
+        tab(new desktop::CollectionsTab(base.host->engine(), *base.toasts, base.vault_view, opener,
                                         &base.window)) {
     base.show(*tab);
   }

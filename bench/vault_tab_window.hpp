@@ -8,8 +8,8 @@
 #include "corvane/json_text.hpp"
 #include "support/temp_dir.hpp"
 #include "ui_qt/app/toast_manager.hpp"
-#include "ui_qt/vault/last_used_map.hpp"
 #include "ui_qt/vault/vault_tab.hpp"
+#include "ui_qt/vault/vault_view.hpp"
 
 namespace bench {
 
@@ -21,7 +21,7 @@ struct VaultTabWindow {
     host->restore_account(BENCH_KEY, std::move(vault));
     window.resize(980, 620);
     toasts = new desktop::ToastManager(&window);
-    vault_tab = new desktop::VaultTab(host->engine(), *toasts, settings, last_used, &window);
+    vault_tab = new desktop::VaultTab(host->engine(), *toasts, settings, vault_view, &window);
   }
 
   // Shows the window with `tab` filling it.
@@ -34,7 +34,7 @@ struct VaultTabWindow {
   test_support::TempDir settings_dir;
   QSettings settings{QString::fromStdString((settings_dir.path() / "ui.ini").string()),
                      QSettings::IniFormat};
-  desktop::LastUsedMap last_used{settings};
+  desktop::VaultView vault_view{settings};
   std::unique_ptr<desktop::EngineHost> host;
   QWidget window;
   desktop::ToastManager* toasts = nullptr;

@@ -84,7 +84,7 @@ TEST_F(CollectionsTabTest, ModesArmTheNextClickAndEscapeOrCancelDisarms) {
   };
   const std::vector<Mode> modes = {
       {&tab().rename_button(), "rename", "Rename mode: click a collection to rename it.",
-       [this] { window->vault_tab()._clear_modes(); }},  // what Escape runs
+       [this] { window->clear_modes(); }},  // what Escape runs
       {&tab().delete_button(), "delete", "Delete mode: click a collection to delete it.",
        [this] { tab().cancel_button().click(); }}};
   for (const Mode& m : modes) {
@@ -206,7 +206,7 @@ TEST_P(CollectionsOpenSiteTest, OpensTheSiteAndRecordsTheUse) {
       harness.engine(),
       [&started](const std::vector<std::string>& line) { started.push_back(line); },
       [&c](const std::string&) { return c.default_handler_takes_it; }, lookup);
-  CollectionsTab own(harness.engine(), window->toasts(), window->vault_tab(), opener);
+  CollectionsTab own(harness.engine(), window->toasts(), window->vault_view(), opener);
   own.tree().collection_row("c1")->setExpanded(true);
   own.tree().setCurrentItem(own.tree().site_row("other.org", "c1"));
 

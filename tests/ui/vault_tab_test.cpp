@@ -48,7 +48,10 @@ class VaultTabTest : public testing::Test {
     vault["collections"] = Json::array({Json{{"id", "c1"}, {"name", "Work"}}});
     harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, vault);
     window = std::make_unique<MainWindow>(*harness.host, harness.notify);
-    tab().reload_collections = [this] { ++collection_reloads; };
+    QObject::connect(&window->vault_view(), &desktop::VaultView::changed,
+                     [this](desktop::VaultParts parts) {
+                       if (parts.testFlag(desktop::VaultPart::collections)) ++collection_reloads;
+                     });
     tab()._reload_vault();
   }
 
@@ -198,6 +201,7 @@ TEST_F(VaultTabTest, RemoveTakesEveryEntryOfTheSiteAndItsMemberships) {
   ASSERT_EQ(vault["entries"].size(), 1u);
   EXPECT_EQ(vault["entries"][0]["domain"], "other.org");
   EXPECT_EQ(tab().proxy().rowCount(), 1);
+  EXPECT_TRUE(process_events_until([this] { return collection_reloads > 0; }));
   EXPECT_EQ(collection_reloads, 1);
   EXPECT_TRUE(toast_texts().contains("Removed example.com."));
 }

@@ -42,8 +42,7 @@ void bring_to_front(MainWindow& window) {
 }
 
 // Runs the window until the event loop ends; returns the exit status.
-int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window,
-               const TerminationSignals& termination) {
+int run_window(EngineHost& host, MainWindow& window, const TerminationSignals& termination) {
   const std::shared_ptr<const corvane::Secrets> secrets = host.engine().secrets();
   if (secrets->keychain_error && !secrets->keychain_error->empty()) {
     QMessageBox::critical(&window, keychain_error_title(),
@@ -72,7 +71,6 @@ int run_window(TalvaneApplication& app, EngineHost& host, MainWindow& window,
   } catch (...) {
     ui_logger().error("WS start failed: " + describe_current_exception());
   }
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &window, &MainWindow::_shutdown_engine);
   if (termination.requested()) {
     window.close();
     return 0;
@@ -119,10 +117,10 @@ int run_desktop(int argc, char** argv, std::unique_ptr<EngineHost> host) {
     // A session that ends keeps what the window would store when closed.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager&) { window.save_preferences(); });
-    status = run_window(app, *host, window, termination);
-    window._shutdown_engine();
+    status = run_window(*host, window, termination);
+    host->stop_engine();
     clear_copied_secrets_now();
-    engine_thread_abandoned = window.engine_thread_alive();
+    engine_thread_abandoned = host->engine_loop_alive();
   }
   if (engine_thread_abandoned) {
     // An engine thread that ignored the stop request still uses the engine: end the process

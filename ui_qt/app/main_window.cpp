@@ -51,7 +51,7 @@ QWidget* page_stack_of(QTabWidget& tabs) {
 MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
     : host_(host),
       _settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI")),
-      last_used_(_settings),
+      vault_view_(_settings),
       autostart_(this_system_autostart()),
       events_(this, [this](const corvane::Json& evt) { route_engine_event(evt); }) {
   setWindowTitle(QStringLiteral("Talvane"));
@@ -89,12 +89,12 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _toasts->setGeometry(rect());
 
   QWidget* const pages = page_stack_of(*_tabs);
-  vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, last_used_, pages);
+  vault_tab_ = new VaultTab(host_.engine(), *_toasts, _settings, vault_view_, pages);
   site_opener_ = std::make_unique<SiteOpener>(host_.engine(), host_.process_starter(),
                                               open_with_desktop_services);
   collections_page_ = new DeferredTabPage<CollectionsTab>(
       [this](QWidget& page) {
-        return new CollectionsTab(host_.engine(), *_toasts, *vault_tab_, *site_opener_, &page);
+        return new CollectionsTab(host_.engine(), *_toasts, vault_view_, *site_opener_, &page);
       },
       pages);
   settings_page_ = new DeferredTabPage<SettingsTab>(
@@ -113,12 +113,6 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   _tabs->addTab(collections_page_, QStringLiteral("Collections"));
   _tabs->addTab(settings_page_, QStringLiteral("Settings"));
 
-  vault_tab_->reload_collections = [this] { reload_made_collections(); };
-  vault_tab_->clear_collections_mode = [this] {
-    if (CollectionsTab* collections = collections_page_->made()) {
-      collections->_set_col_action_mode({});
-    }
-  };
   transfer_ =
       std::make_unique<VaultTransfer>(host_, *this, *_toasts, [this] { show_loaded_vault(); });
   _install_capture_review_bridge();
@@ -126,7 +120,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   install_shortcuts();
 
   connect(&notify, &NotifyBridge::event, this, &MainWindow::_enqueue_engine_event);
-  host_.engine().set_notify_hook([&notify](const corvane::Json& evt) { notify.hook(evt); });
+  host_.send_events_to(notify);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::_shutdown_engine);
 
   reload_views();
@@ -141,10 +135,6 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
           [this](int index) { _settings.setValue("tab_index", index); });
 }
 
-MainWindow::~MainWindow() {
-  _shutdown_engine();
-}
-
 void MainWindow::_install_capture_review_bridge() {
   if (_capture_bridge_installed) return;
   _capture_bridge_installed = true;
@@ -153,7 +143,8 @@ void MainWindow::_install_capture_review_bridge() {
       .toasts = *_toasts,
       .window = *this,
       .confirm_enabled = [this] { return _capture_confirm_enabled(); },
-      .reload_views = [this] { schedule_view_reload(true, true); },
+      .reload_views =
+          [this] { vault_view_.mark_changed(VaultPart::logins | VaultPart::collections); },
       .run_bg =
           [this](BgJob job, BackgroundRunner::OnOk on_ok, BackgroundRunner::OnErr on_err) {
             _run_bg(std::move(job), std::move(on_ok), std::move(on_err));
@@ -210,30 +201,15 @@ void MainWindow::_apply_app_font(int size) {
 }
 
 void MainWindow::reload_views() {
-  vault_tab_->_reload_vault();
-  reload_made_collections();
+  // A Collections tab not made yet hears nothing: it reads the vault when it is made.
+  vault_view_.reload_now();
 }
 
-void MainWindow::schedule_view_reload(bool vault, bool collections) {
-  const bool scheduled = vault_reload_due_ || collections_reload_due_;
-  vault_reload_due_ = vault_reload_due_ || vault;
-  collections_reload_due_ = collections_reload_due_ || collections;
-  if (scheduled || !(vault_reload_due_ || collections_reload_due_)) return;
-  QTimer::singleShot(0, this, [this] {
-    const bool vault_due = std::exchange(vault_reload_due_, false);
-    const bool collections_due = std::exchange(collections_reload_due_, false);
-    try {
-      if (vault_due) vault_tab_->_reload_vault();
-      if (collections_due) reload_made_collections();
-    } catch (...) {
-      // The next change reloads again.
-    }
-  });
-}
-
-void MainWindow::reload_made_collections() {
-  // A Collections tab not made yet has nothing to refresh: it reads the vault when it is made.
-  if (CollectionsTab* collections = collections_page_->made()) collections->_reload_collections();
+void MainWindow::clear_modes() {
+  vault_tab_->_clear_modes();
+  if (CollectionsTab* collections = collections_page_->made()) {
+    collections->_set_col_action_mode({});
+  }
 }
 
 void MainWindow::show_loaded_vault() {
@@ -281,7 +257,7 @@ void MainWindow::install_shortcuts() {
   connect(copy_blob, &QShortcut::activated, this, [this] { settings_tab()._copy_pairing_blob(); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   escape->setContext(Qt::WindowShortcut);
-  connect(escape, &QShortcut::activated, vault_tab_, &VaultTab::_clear_modes);
+  connect(escape, &QShortcut::activated, this, &MainWindow::clear_modes);
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WindowShortcut);
   connect(find, &QShortcut::activated, this, [this] {
@@ -297,27 +273,15 @@ void MainWindow::apply_status_dot(const QString& colour, const QString& tooltip)
 }
 
 bool MainWindow::engine_thread_alive() const {
-  return _engine_ws_thread && _engine_ws_thread->alive();
+  return host_.engine_loop_alive();
 }
 
 void MainWindow::_start_engine_ws_thread() {
-  if (engine_thread_alive()) return;
-  server::Engine& engine = host_.engine();
-  _engine_ws_thread =
-      std::make_unique<NamedThread>("Talvane-WS", [&engine] { engine.start_ws_loop(); });
+  host_.start_engine_loop();
 }
 
 void MainWindow::_shutdown_engine() {
-  if (_engine_shutdown_done) return;
-  _engine_shutdown_done = true;
-  try {
-    server::Engine& engine = host_.engine();
-    engine.set_notify_hook([](const corvane::Json&) {});
-    host_.eng_stop_ws_loop();
-    if (engine_thread_alive()) _engine_ws_thread->join_for(ENGINE_JOIN_LIMIT);
-  } catch (...) {
-    // The process exits whether or not the engine stopped cleanly.
-  }
+  host_.stop_engine();
 }
 
 void MainWindow::_run_bg(BgJob fn, BackgroundRunner::OnOk on_ok, BackgroundRunner::OnErr on_err) {
@@ -361,8 +325,11 @@ void MainWindow::_on_engine_event(const corvane::Json& evt) {
     if (reaction.toast) {
       _toasts->push(reaction.toast->text, reaction.toast->kind, reaction.toast->ms);
     }
-    if (reaction.used_domain) vault_tab_->_touch_used(*reaction.used_domain);
-    schedule_view_reload(reaction.reload_vault, reaction.reload_collections);
+    if (reaction.used_domain) vault_view_.mark_used(*reaction.used_domain);
+    VaultParts changed;
+    changed.setFlag(VaultPart::logins, reaction.reload_vault);
+    changed.setFlag(VaultPart::collections, reaction.reload_collections);
+    vault_view_.mark_changed(changed);
   } catch (...) {
     // A view that fails to follow one event still follows the next.
   }
@@ -379,10 +346,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::save_preferences() {
   // Losing a piece of UI state must not keep the window open or the engine running.
-  try {
-    last_used_._save_last_used_now();
-  } catch (...) {
-  }
+  vault_view_.save_last_used_now();
   try {
     _settings.setValue("geometry", saveGeometry());
     _settings.sync();

@@ -12,10 +12,9 @@
 #include "ui_qt/capture/capture_reviews.hpp"
 #include "ui_qt/core/hosting/background_runner.hpp"
 #include "ui_qt/core/hosting/engine_event_queue.hpp"
-#include "ui_qt/core/hosting/named_thread.hpp"
 #include "ui_qt/core/system/autostart.hpp"
 #include "ui_qt/onboarding/vault_transfer.hpp"
-#include "ui_qt/vault/last_used_map.hpp"
+#include "ui_qt/vault/vault_view.hpp"
 #include "ui_qt/widgets/deferred_tab_page.hpp"
 
 namespace desktop {
@@ -29,15 +28,12 @@ class ToastManager;
 class VaultTab;
 
 // The main window: header bar with the extension status dot, the three tabs, the floating logo
-// and the toasts. It hosts the engine thread, routes engine events to the views and stops the
-// engine when it closes.
+// and the toasts. It routes engine events to the views, starts the host's engine loop and stops
+// the engine when it closes.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  static constexpr std::chrono::milliseconds ENGINE_JOIN_LIMIT{2000};
-
   MainWindow(EngineHost& host, NotifyBridge& notify);
-  ~MainWindow() override;
 
   void _start_engine_ws_thread();
   void _shutdown_engine();
@@ -53,6 +49,8 @@ class MainWindow : public QMainWindow {
   // The Vault list and the Collections tree, refilled from the engine's vault: after it is
   // loaded or replaced.
   void reload_views();
+  // Escape: every tab leaves its mode.
+  void clear_modes();
   // Once the vault has loaded at start-up (the window is built before it): the views, and the
   // settings read from the vault while the window was built with none loaded.
   void show_loaded_vault();
@@ -77,7 +75,8 @@ class MainWindow : public QMainWindow {
   QTabWidget& tabs() { return *_tabs; }
   LogoOverlay& logo_overlay() { return *_logo_overlay; }
   QSettings& settings() { return _settings; }
-  LastUsedMap& last_used() { return last_used_; }
+  VaultView& vault_view() { return vault_view_; }
+  LastUsedMap& last_used() { return vault_view_.last_used(); }
   VaultTab& vault_tab() { return *vault_tab_; }
   // The Collections and Settings tabs are made when first shown, or here when asked for earlier.
   CollectionsTab& collections_tab();
@@ -103,10 +102,6 @@ class MainWindow : public QMainWindow {
   void place_logo();
   void apply_status_dot(const QString& colour, const QString& tooltip);
   void route_engine_event(const corvane::Json& evt);
-  void reload_made_collections();
-  // Engine events come in bursts: however many ask for a reload within one turn of the event
-  // loop, each view is rebuilt once, on the next turn.
-  void schedule_view_reload(bool vault, bool collections);
 
   EngineHost& host_;
   QSettings _settings;
@@ -117,7 +112,7 @@ class MainWindow : public QMainWindow {
   VaultTab* vault_tab_ = nullptr;
   DeferredTabPage<CollectionsTab>* collections_page_ = nullptr;
   DeferredTabPage<SettingsTab>* settings_page_ = nullptr;
-  LastUsedMap last_used_;
+  VaultView vault_view_;
   std::unique_ptr<VaultTransfer> transfer_;
   std::unique_ptr<SiteOpener> site_opener_;
   std::unique_ptr<CaptureReviews> capture_reviews_;
@@ -127,10 +122,6 @@ class MainWindow : public QMainWindow {
   int logo_dx_ = 0;
   int logo_dy_ = 0;
   bool logo_placement_pending_ = false;
-  bool vault_reload_due_ = false;
-  bool collections_reload_due_ = false;
-  std::unique_ptr<NamedThread> _engine_ws_thread;
-  bool _engine_shutdown_done = false;
   BackgroundRunner background_;
   EngineEventQueue events_;
 };

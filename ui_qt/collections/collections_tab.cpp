@@ -12,6 +12,7 @@
 
 #include "ui_qt/collections/collections_bubble_delegate.hpp"
 #include "ui_qt/collections/collections_tree.hpp"
+#include "ui_qt/vault/vault_view.hpp"
 #include "ui_qt/widgets/rail_widgets.hpp"
 
 namespace desktop {
@@ -29,9 +30,9 @@ QString hint_for(const QString& mode) {
 
 }  // namespace
 
-CollectionsTab::CollectionsTab(server::Engine& engine, ToastManager& toasts, VaultTab& vault_tab,
+CollectionsTab::CollectionsTab(server::Engine& engine, ToastManager& toasts, VaultView& vault_view,
                                const SiteOpener& opener, QWidget* parent)
-    : QWidget(parent), engine_(engine), toasts_(toasts), vault_tab_(vault_tab), opener_(opener) {
+    : QWidget(parent), engine_(engine), toasts_(toasts), vault_view_(vault_view), opener_(opener) {
   setObjectName("CollectionsTab");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -44,6 +45,9 @@ CollectionsTab::CollectionsTab(server::Engine& engine, ToastManager& toasts, Vau
   layout->addWidget(build_rail(), 0);
   _set_col_action_mode({});
   _reload_collections();
+  connect(&vault_view_, &VaultView::changed, this, [this](VaultParts parts) {
+    if (parts.testFlag(VaultPart::collections)) _reload_collections();
+  });
 }
 
 int CollectionsTab::rail_width(const QFont& font) {

@@ -19,13 +19,15 @@ class CollectionsBubbleDelegate;
 class CollectionsTree;
 class SiteOpener;
 class ToastManager;
-class VaultTab;
+class VaultView;
 
 // The "Collections" tab: the user's collections as a two-level tree of bubbles. A click opens or
 // closes a collection, or opens a site in the browser; the mark on a hovered site row (or the
 // Delete key on the current one) takes the site out of its collection. The rail creates
 // collections, arms a rename or delete for the next click on a collection, and files a site
-// under a collection. Every change goes to the engine as a collection mutator.
+// under a collection. Every change goes to the engine as a collection mutator. It follows the
+// shared view of the vault: reloads when the collections changed, and offers the site selected in
+// the Vault list when a site is filed.
 class CollectionsTab : public QWidget {
   Q_OBJECT
  public:
@@ -34,7 +36,7 @@ class CollectionsTab : public QWidget {
   static constexpr QLatin1StringView MODE_RENAME{"rename"};
   static constexpr QLatin1StringView MODE_DELETE{"delete"};
 
-  CollectionsTab(server::Engine& engine, ToastManager& toasts, VaultTab& vault_tab,
+  CollectionsTab(server::Engine& engine, ToastManager& toasts, VaultView& vault_view,
                  const SiteOpener& opener, QWidget* parent = nullptr);
 
   // Wide enough for the rail's longest button in `font`, and never narrower than the minimum.
@@ -77,7 +79,7 @@ class CollectionsTab : public QWidget {
 
   server::Engine& engine_;
   ToastManager& toasts_;
-  VaultTab& vault_tab_;
+  VaultView& vault_view_;
   const SiteOpener& opener_;
   SiteNames site_names_;
   CollectionsTree* tree_ = nullptr;

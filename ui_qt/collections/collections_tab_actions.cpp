@@ -16,7 +16,7 @@
 #include "ui_qt/collections/collections_tab.hpp"
 #include "ui_qt/collections/collections_tree.hpp"
 #include "ui_qt/dialogs/add_to_collection_dialog.hpp"
-#include "ui_qt/vault/vault_tab.hpp"
+#include "ui_qt/vault/vault_view.hpp"
 #include "ui_qt/widgets/comfy_lineedit.hpp"
 
 namespace desktop {
@@ -72,7 +72,7 @@ void CollectionsTab::open_site(const QString& dom) {
     // Reported below like any other failure to open.
   }
   if (opened) {
-    vault_tab_._touch_used(dom);
+    vault_view_.mark_used(dom);
   } else {
     toasts_.push(QStringLiteral("Failed to open site."), QStringLiteral("error"));
   }
@@ -144,7 +144,7 @@ void CollectionsTab::_col_new() {
 
 void CollectionsTab::_col_add_url_to_collection() {
   AddToCollectionDialog dialog(snapshot_collections(engine_, site_names_).collections, window());
-  if (const std::optional<QString> dom = vault_tab_._selected_domain()) {
+  if (const std::optional<QString> dom = vault_view_.current_site()) {
     dialog.website_field().setText(*dom);
   }
   if (dialog.exec() != QDialog::Accepted) return;
@@ -163,7 +163,7 @@ void CollectionsTab::_col_add_url_to_collection() {
     return;
   }
   _reload_collections(values.collection_id, values.domain);
-  vault_tab_._reload_vault();
+  vault_view_.mark_changed(VaultPart::logins);
 }
 
 void CollectionsTab::_on_colsite_remove_clicked(const QModelIndex& idx) {
@@ -199,7 +199,7 @@ void CollectionsTab::_on_colsite_remove_clicked(const QModelIndex& idx) {
     return;
   }
   _reload_collections(collection_id);
-  vault_tab_._reload_vault();
+  vault_view_.mark_changed(VaultPart::logins);
 }
 
 }  // namespace desktop

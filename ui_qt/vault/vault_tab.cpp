@@ -1,26 +1,25 @@
 #include "ui_qt/vault/vault_tab.hpp"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "ui_qt/vault/last_used_map.hpp"
 #include "ui_qt/vault/vault_bubble_delegate.hpp"
 #include "ui_qt/vault/vault_model.hpp"
 #include "ui_qt/vault/vault_rows.hpp"
 #include "ui_qt/vault/vault_search_bar.hpp"
 #include "ui_qt/vault/vault_sort_proxy.hpp"
+#include "ui_qt/vault/vault_view.hpp"
 #include "ui_qt/widgets/rail_widgets.hpp"
 
 namespace desktop {
@@ -40,12 +39,12 @@ QString hint_for(const QString& mode) {
 }  // namespace
 
 VaultTab::VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& settings,
-                   LastUsedMap& last_used, QWidget* parent)
+                   VaultView& vault_view, QWidget* parent)
     : QWidget(parent),
       engine_(engine),
       toasts_(toasts),
       settings_(settings),
-      last_used_(last_used) {
+      vault_view_(vault_view) {
   setObjectName("VaultTab");
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -68,11 +67,27 @@ VaultTab::VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& sett
   connect(sort_box_, &QComboBox::currentIndexChanged, this, &VaultTab::_on_sort_changed);
   const QString saved = settings_.value("vault_sort_mode", "alpha").toString().trimmed().toLower();
   sort_box_->setCurrentIndex(saved == "used" || saved == "last_used" ? 1 : 0);
+  follow_vault_view();
+}
+
+void VaultTab::follow_vault_view() {
+  connect(&vault_view_, &VaultView::changed, this, [this](VaultParts parts) {
+    if (parts.testFlag(VaultPart::logins)) _reload_vault();
+  });
+  connect(&vault_view_, &VaultView::used, this, [this] {
+    if (proxy_->mode() == QStringLiteral("used")) proxy_->invalidate();
+  });
+  connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &VaultTab::tell_current_site);
+}
+
+void VaultTab::tell_current_site() {
+  vault_view_.set_current_site(_selected_domain());
 }
 
 void VaultTab::build_view() {
   model_ = new VaultModel(this);
-  proxy_ = new VaultSortProxy(*model_, last_used_, this);
+  proxy_ = new VaultSortProxy(*model_, vault_view_.last_used(), this);
   view_ = new QTreeView(this);
   view_->setObjectName("VaultList");
   view_->setAccessibleName(QStringLiteral("Saved sites"));
@@ -185,6 +200,8 @@ void VaultTab::_reload_vault() {
   const int order = settings_.value("vault_sort_order", 0).toInt();
   view_->sortByColumn(column, order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
   if (selected) select_row(*selected);
+  // A reset model clears its selection without a word; the view hears what is selected now.
+  tell_current_site();
   update_search_count();
 }
 
@@ -226,27 +243,7 @@ void VaultTab::_on_vault_sort_changed(int column, Qt::SortOrder order) {
 }
 
 void VaultTab::_touch_used(const QString& dom) {
-  if (dom.isEmpty()) return;
-  last_used_.mark_used(dom, static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-  schedule_last_used_save();
-  if (proxy_->mode() == QStringLiteral("used")) proxy_->invalidate();
-}
-
-void VaultTab::schedule_last_used_save() {
-  if (last_used_save_pending_) return;
-  last_used_save_pending_ = true;
-  QTimer::singleShot(LAST_USED_SAVE_DELAY_MS, this, [this] {
-    last_used_save_pending_ = false;
-    _save_last_used_now();
-  });
-}
-
-void VaultTab::_save_last_used_now() {
-  try {
-    last_used_._save_last_used_now();
-  } catch (...) {
-    // Only the order by use is lost.
-  }
+  vault_view_.mark_used(dom);
 }
 
 void VaultTab::_set_action_mode(const QString& kind) {
@@ -259,7 +256,6 @@ void VaultTab::_set_action_mode(const QString& kind) {
 
 void VaultTab::_clear_modes() {
   _set_action_mode({});
-  if (clear_collections_mode) clear_collections_mode();
 }
 
 void VaultTab::keep_list_focus() {

@@ -2,7 +2,6 @@
 
 #include <QModelIndex>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 #include "ui_qt/vault/vault_rows.hpp"
@@ -19,35 +18,31 @@ class Engine;
 
 namespace desktop {
 
-class LastUsedMap;
 class ToastManager;
 class VaultModel;
 class VaultSearchBar;
 class VaultSortProxy;
+class VaultView;
 
 // The "Vault" tab: the saved logins as bubbles, a click logs in through the engine; the rail's
 // modes turn the next click into reveal, edit or remove; "Add site" adds a login by hand. Every
-// change goes to the engine as a mutator; this tab never writes the vault file itself.
+// change goes to the engine as a mutator; this tab never writes the vault file itself. It follows
+// the shared view of the vault: reloads when the logins changed, re-sorts on a use, and tells
+// the view which site is selected.
 class VaultTab : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int LAST_USED_SAVE_DELAY_MS = 800;
   static constexpr int RAIL_WIDTH = 320;
 
-  VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& settings,
-           LastUsedMap& last_used, QWidget* parent = nullptr);
-
-  // What the tab asks of the window: reload the Collections view after a removal, and reset its
-  // mode on Escape. Empty until that view exists.
-  std::function<void()> reload_collections;
-  std::function<void()> clear_collections_mode;
+  VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& settings, VaultView& vault_view,
+           QWidget* parent = nullptr);
 
   // Refills the list from the engine's vault; the selected row stays selected while it exists.
   void _reload_vault();
   std::optional<QString> _selected_domain() const;
   std::optional<VaultRow> selected_row() const;
+  // `dom` was used now (the view records it; a list sorted by use re-sorts).
   void _touch_used(const QString& dom);
-  void _save_last_used_now();
   void _set_action_mode(const QString& kind);
   void _clear_modes();
   void _on_vault_row_clicked(const QModelIndex& index);
@@ -89,7 +84,8 @@ class VaultTab : public QWidget {
   void login_first_shown();
   void _on_sort_changed(int index);
   void _on_vault_sort_changed(int column, Qt::SortOrder order);
-  void schedule_last_used_save();
+  void follow_vault_view();
+  void tell_current_site();
   void remove_site(const QString& dom);
   bool start_login(const QString& dom);
   std::optional<VaultRow> selected_or_warn();
@@ -98,7 +94,7 @@ class VaultTab : public QWidget {
   server::Engine& engine_;
   ToastManager& toasts_;
   QSettings& settings_;
-  LastUsedMap& last_used_;
+  VaultView& vault_view_;
   VaultModel* model_ = nullptr;
   VaultSortProxy* proxy_ = nullptr;
   QTreeView* view_ = nullptr;
@@ -111,7 +107,6 @@ class VaultTab : public QWidget {
   QPushButton* remove_ = nullptr;
   QPushButton* add_ = nullptr;
   QString action_mode_;
-  bool last_used_save_pending_ = false;
 };
 
 }  // namespace desktop

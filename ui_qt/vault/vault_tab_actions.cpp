@@ -14,6 +14,7 @@
 #include "ui_qt/vault/vault_model.hpp"
 #include "ui_qt/vault/vault_rows.hpp"
 #include "ui_qt/vault/vault_tab.hpp"
+#include "ui_qt/vault/vault_view.hpp"
 
 namespace desktop {
 namespace {
@@ -126,7 +127,7 @@ void VaultTab::remove_site(const QString& dom) {
           engine_, toasts_, "qt-delete-domain", remove_domain_mutator(dom.toStdString()),
           QStringLiteral("Removed %1.").arg(dom), QStringLiteral("Failed to remove site."))) {
     _reload_vault();
-    if (reload_collections) reload_collections();
+    vault_view_.mark_changed(VaultPart::collections);
   }
   keep_list_focus();
 }

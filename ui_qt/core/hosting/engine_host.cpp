@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "corvane/app_dir.hpp"
 #include "corvane/domain.hpp"
 #include "corvane/secrets_record.hpp"
 #include "corvane/vault_document.hpp"
 #include "server/vault_settings.hpp"
+#include "ui_qt/core/hosting/notify_bridge.hpp"
 #include "ui_qt/core/hosting/thread_heap.hpp"
 
 namespace desktop {
@@ -150,6 +152,31 @@ void EngineHost::restore_account(corvane::ByteView vault_key, corvane::Json docu
 
 void EngineHost::factory_reset() {
   corvane::factory_reset(*credential_store_);
+}
+
+EngineHost::~EngineHost() {
+  stop_engine();
+}
+
+void EngineHost::send_events_to(NotifyBridge& notify) {
+  engine_->set_notify_hook([&notify](const corvane::Json& evt) { notify.hook(evt); });
+}
+
+void EngineHost::start_engine_loop() {
+  if (engine_stopped_ || engine_loop_alive()) return;
+  server::Engine& engine = *engine_;
+  loop_thread_ = std::make_unique<NamedThread>("Talvane-WS", [&engine] { engine.start_ws_loop(); });
+}
+
+void EngineHost::stop_engine() noexcept {
+  if (std::exchange(engine_stopped_, true)) return;
+  try {
+    engine_->set_notify_hook([](const corvane::Json&) {});
+    eng_stop_ws_loop();
+    if (engine_loop_alive()) loop_thread_->join_for(ENGINE_JOIN_LIMIT);
+  } catch (...) {
+    // The process exits whether or not the engine stopped cleanly.
+  }
 }
 
 void EngineHost::eng_stop_ws_loop() noexcept {

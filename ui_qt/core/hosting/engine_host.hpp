@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,9 +9,12 @@
 #include "corvane/credential_store.hpp"
 #include "corvane/vaultio.hpp"
 #include "server/engine.hpp"
+#include "ui_qt/core/hosting/named_thread.hpp"
 #include "ui_qt/core/hosting/thread_result.hpp"
 
 namespace desktop {
+
+class NotifyBridge;
 
 // What the desktop application hands its engine; the system's own parts by default.
 struct EngineHostOptions {
@@ -23,11 +27,18 @@ struct EngineHostOptions {
   corvane::ProcessStarter process_starter = corvane::start_detached_process;
 };
 
-// Owns the engine and what it runs on (credential store, clock, vault file), and prepares the
-// engine's vault once per process.
+// Owns the engine and what it runs on (credential store, clock, vault file), prepares the
+// engine's vault once per process, and runs the engine's loop on a thread of its own until the
+// one way the engine stops, stop_engine (also at the host's end).
 class EngineHost {
  public:
+  // How long stopping waits for the loop's thread; one that has not ended by then is abandoned.
+  static constexpr std::chrono::milliseconds ENGINE_JOIN_LIMIT{2000};
+
   explicit EngineHost(EngineHostOptions options);
+  ~EngineHost();
+  EngineHost(const EngineHost&) = delete;
+  EngineHost& operator=(const EngineHost&) = delete;
   // This user's credential store, the system clock and the vault file in the data directory.
   static std::unique_ptr<EngineHost> for_this_system(const std::filesystem::path& program_path);
 
@@ -74,6 +85,16 @@ class EngineHost {
   // Deletes this device's secrets record (the vault file stays); never fails.
   void factory_reset();
 
+  // The engine's events go to `notify` until the engine stops.
+  void send_events_to(NotifyBridge& notify);
+  // Starts the engine's loop on its thread ("Talvane-WS"); a live loop is not started twice.
+  void start_engine_loop();
+  // Stops the engine for good: its events go nowhere from now on, its loop is asked to stop and
+  // its thread is waited for, at most ENGINE_JOIN_LIMIT. Later calls do nothing; never fails.
+  void stop_engine() noexcept;
+  // Whether the loop's thread still runs (also after a stop that gave up waiting for it).
+  bool engine_loop_alive() const { return loop_thread_ && loop_thread_->alive(); }
+
   // Asks a running engine loop to stop; never fails.
   void eng_stop_ws_loop() noexcept;
 
@@ -90,6 +111,9 @@ class EngineHost {
   // Declared after what the prefetch reads, so that its thread is joined before they go.
   ThreadResult<corvane::Json> prefetched_vault_;
   bool engine_started_ = false;
+  // Declared after the engine, so that an abandoned loop thread is let go before the engine.
+  std::unique_ptr<NamedThread> loop_thread_;
+  bool engine_stopped_ = false;
 };
 
 }  // namespace desktop
