@@ -2,25 +2,16 @@
 
 #include <QDir>
 #include <QMessageBox>
-#include <algorithm>
 #include <optional>
-#include <stdexcept>
 
-#include "corvane/seed.hpp"
 #include "ui_qt/app/main_window.hpp"
+#include "ui_qt/core/account/account_setup.hpp"
 #include "ui_qt/core/hosting/engine_host.hpp"
 #include "ui_qt/onboarding/onboard_dialog.hpp"
 #include "ui_qt/onboarding/seed_handout_dialog.hpp"
 
 namespace desktop {
 namespace {
-
-constexpr int ONBOARDING_WORDS = 12;
-
-class SetupFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 void tell_where_the_old_vault_went(const std::filesystem::path& set_aside) {
   QMessageBox::information(
@@ -32,30 +23,23 @@ void tell_where_the_old_vault_went(const std::filesystem::path& set_aside) {
 }
 
 // The create path after the dialog: false when the user cancelled or the secrets could not be
-// stored. Raises SetupFailure or another exception for the "Failed to complete setup" box.
+// stored. Raises AccountSetupError or another exception for the "Failed to complete setup" box.
 bool create_account(EngineHost& host, MainWindow& window) {
-  std::optional<corvane::SecureBytes> key;
+  NewAccountPhrase account = new_account_phrase();
   {
-    corvane::SecureString phrase = corvane::generate_mnemonic(ONBOARDING_WORDS);
-    if (std::count(phrase.begin(), phrase.end(), ' ') + 1 != ONBOARDING_WORDS) {
-      throw SetupFailure("Seed generator returned an invalid phrase.");
-    }
-    key = corvane::mnemonic_to_vault_key(phrase);
-    if (key->empty()) throw SetupFailure("Failed to derive vault key from seed phrase.");
-    SeedHandoutDialog handout(std::move(phrase), &window);
+    SeedHandoutDialog handout(std::move(account.phrase), &window);
     if (handout.exec() != QDialog::Accepted) return false;
   }
 
   std::optional<std::filesystem::path> set_aside;
   try {
-    set_aside = host.create_account(*key);
+    set_aside = host.create_account(account.vault_key);
   } catch (const std::exception& error) {
     QMessageBox::critical(
         nullptr, QStringLiteral("Talvane"),
         QStringLiteral("Failed to save secrets: ") + QString::fromUtf8(error.what()));
     return false;
   }
-  key.reset();
   if (set_aside) tell_where_the_old_vault_went(*set_aside);
   return true;
 }

@@ -4,11 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/secrets_record.hpp"
-#include "corvane/seed.hpp"
-#include "corvane/vault_format.hpp"
 #include "ui_qt/app/toast_manager.hpp"
+#include "ui_qt/core/account/account_setup.hpp"
 #include "ui_qt/core/hosting/engine_host.hpp"
 #include "ui_qt/core/hosting/off_gui_thread.hpp"
 #include "ui_qt/onboarding/seed_dialog.hpp"
@@ -19,9 +16,6 @@ namespace {
 const QString VAULT_FILTERS = QStringLiteral("Encrypted vault (*.enc);;All files (*.*)");
 const QString VAULT_FILTER = QStringLiteral("Encrypted vault (*.enc)");
 constexpr int IMPORTED_TOAST_MS = 2200;
-// An exported vault of hundreds of thousands of logins is a few dozen MiB; anything far larger is
-// not one, and is not read into memory.
-constexpr std::size_t MAX_IMPORT_BYTES = std::size_t{256} << 20;
 
 // The bytes of a vault file are ciphertext, but a restore wipes them like every other input.
 struct WipedOnExit {
@@ -36,6 +30,22 @@ QString with_enc_suffix(QString path) {
 
 std::filesystem::path to_path(const QString& path) {
   return std::filesystem::path(path.toStdU16String());
+}
+
+QString restore_failure_text(const RestoreResult& result) {
+  const QString detail = QString::fromStdString(result.detail);
+  switch (result.outcome) {
+    case RestoreOutcome::invalid_phrase:
+      return QStringLiteral("Invalid backup password.");
+    case RestoreOutcome::wrong_phrase:
+      return QStringLiteral("Backup password does not unlock this file.");
+    case RestoreOutcome::secrets_not_saved:
+      return QStringLiteral("Failed saving local secrets:\n") + detail;
+    case RestoreOutcome::not_finalized:
+    case RestoreOutcome::restored:
+      break;
+  }
+  return QStringLiteral("Import completed but failed to finalize:\n") + detail;
 }
 
 }  // namespace
@@ -75,8 +85,7 @@ bool VaultTransfer::_import_encrypted() {
   corvane::Bytes image;
   const WipedOnExit wipe_image{image};
   try {
-    image = run_off_gui_thread(
-        [file = to_path(path)] { return corvane::read_chosen_file(file, MAX_IMPORT_BYTES); });
+    image = run_off_gui_thread([file = to_path(path)] { return read_vault_copy(file); });
   } catch (const std::exception& error) {
     QMessageBox::critical(
         &window_, QStringLiteral("Talvane"),
@@ -84,55 +93,17 @@ bool VaultTransfer::_import_encrypted() {
     return false;
   }
 
-  corvane::SecureBytes key;
-  {
-    SeedDialog dialog(&window_, {12}, QStringLiteral("Enter Backup/Add device password"));
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (!accepted || dialog.seed_text().empty()) {
-      QMessageBox::warning(&window_, QStringLiteral("Talvane"),
-                           QStringLiteral("Backup/add-device password is required."));
-      return false;
-    }
-    try {
-      const corvane::SecureString phrase =
-          corvane::normalize_and_check(std::string_view(dialog.seed_text()));
-      key = corvane::mnemonic_to_vault_key(phrase);
-      if (key.empty()) throw corvane::InvalidMnemonic();
-    } catch (const std::exception&) {
-      dialog.clear_seed();
-      QMessageBox::critical(&window_, QStringLiteral("Talvane"),
-                            QStringLiteral("Invalid backup password."));
-      return false;
-    }
-    dialog.clear_seed();
-  }
-
-  corvane::Json document;
-  try {
-    document = run_off_gui_thread([&image, &key] {
-      corvane::Json opened = corvane::_unwrap_any(image, key);
-      if (!opened.is_object()) throw std::invalid_argument("not a vault document");
-      return opened;
-    });
-  } catch (const std::exception&) {
-    QMessageBox::critical(&window_, QStringLiteral("Talvane"),
-                          QStringLiteral("Backup password does not unlock this file."));
+  SeedDialog dialog(&window_, {RECOVERY_PHRASE_WORDS},
+                    QStringLiteral("Enter Backup/Add device password"));
+  if (dialog.exec() != QDialog::Accepted || dialog.seed_text().empty()) {
+    QMessageBox::warning(&window_, QStringLiteral("Talvane"),
+                         QStringLiteral("Backup/add-device password is required."));
     return false;
   }
-  OPENSSL_cleanse(image.data(), image.size());
-
-  try {
-    host_.restore_account(key, std::move(document));
-  } catch (const std::exception& error) {
-    // Nothing was changed, or what was changed has been put back.
-    const bool secrets_failed =
-        dynamic_cast<const corvane::SecretsWriteError*>(&error) != nullptr ||
-        dynamic_cast<const corvane::CredentialStoreError*>(&error) != nullptr;
-    QMessageBox::critical(&window_, QStringLiteral("Talvane"),
-                          (secrets_failed ? QStringLiteral("Failed saving local secrets:\n")
-                                          : QStringLiteral("Import completed but failed to "
-                                                           "finalize:\n")) +
-                              QString::fromUtf8(error.what()));
+  const RestoreResult result = restore_vault_copy(host_, image, dialog.seed_text());
+  dialog.clear_seed();
+  if (result.outcome != RestoreOutcome::restored) {
+    QMessageBox::critical(&window_, QStringLiteral("Talvane"), restore_failure_text(result));
     return false;
   }
   try {
