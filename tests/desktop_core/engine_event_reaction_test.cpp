@@ -9,6 +9,7 @@ namespace {
 using corvane::Json;
 using desktop::EngineEventReaction;
 using desktop::StatusDotLook;
+using desktop::ToastKind;
 using desktop::ToastRequest;
 
 struct ReactionCase {
@@ -24,7 +25,7 @@ struct ReactionCase {
 
 const StatusDotLook GREEN{"#35c46a", "Extension connected"};
 const StatusDotLook IDLE{"#ffaa00", "Extension idle / disconnected"};
-const ToastRequest COLLECTION_FAILED{"Collection operation failed.", "error", 2400};
+const ToastRequest COLLECTION_FAILED{"Collection operation failed.", ToastKind::error, 2400};
 
 class EngineEventReactionTest : public testing::TestWithParam<ReactionCase> {};
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"evt", "login"}, {"status", " Started "}, {"domain", " example.com "}},
                      false,
                      std::nullopt,
-                     ToastRequest{"Logging into example.com…", "info", 1500}},
+                     ToastRequest{"Logging into example.com…", ToastKind::info, 1500}},
         ReactionCase{"login_other_status", {{"evt", "login"}, {"status", "sent"}}, false},
         ReactionCase{
             "vault_save_failed",
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
             false,
             std::nullopt,
             ToastRequest{"Couldn't save vault to disk. Your latest changes may not persist.",
-                         "error", 3600}},
+                         ToastKind::error, 3600}},
         ReactionCase{"vault_save_ok", {{"evt", "vault_save"}, {"status", "ok"}}, false},
         ReactionCase{"vault_changed",
                      {{"evt", "vault_changed"}},

@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, EventReactionsShowToastsAndMarkSitesUsed) {
   const auto toasts = window.toasts().toasts();
   ASSERT_EQ(toasts.size(), 2);
   EXPECT_EQ(toasts[0]->message(), "Logging into example.com…");
-  EXPECT_EQ(toasts[1]->kind(), "error");
+  EXPECT_EQ(toasts[1]->kind(), desktop::ToastKind::error);
   EXPECT_GT(window.last_used().last_used("example.com"), 0.0);
 }
 

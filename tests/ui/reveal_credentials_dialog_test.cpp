@@ -189,7 +189,7 @@ TEST_P(RevealCopyTest, CopiesAsASecretConfirmsAndClearsAfterTheDelay) {
   const QList<desktop::Toast*> shown = toasts->toasts();
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0]->message(), "Copied to clipboard.");
-  EXPECT_EQ(shown[0]->kind(), "success");
+  EXPECT_EQ(shown[0]->kind(), desktop::ToastKind::success);
   // A short confirmation, not a toast of the usual 2600 ms.
   EXPECT_LE(shown[0]->remaining_ms(), 1200);
   // The confirmation does not take the focus, so the dialog stays.

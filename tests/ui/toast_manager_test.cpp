@@ -13,6 +13,7 @@
 namespace {
 
 using desktop::Toast;
+using desktop::ToastKind;
 using desktop::ToastManager;
 using test_support::process_events_until;
 
@@ -65,19 +66,19 @@ TEST_F(ToastManagerTest, NewestStandsInTheBottomRightCornerAndOlderOnesStackUpwa
 }
 
 TEST_F(ToastManagerTest, RepeatOfAVisibleToastExtendsItsLifeInsteadOfStacking) {
-  manager->push("Saved.", "success", 2600);
+  manager->push("Saved.", ToastKind::success, 2600);
   Toast* toast = manager->toasts().front();
   QElapsedTimer since_before;
   since_before.start();
   const int before = toast->remaining_ms();
-  manager->push("  Saved. ", "success", 2600);
+  manager->push("  Saved. ", ToastKind::success, 2600);
   ASSERT_EQ(manager->toasts().size(), 1);
   // What was left, less the time that passed since, plus 1.2 s.
   const int after = toast->remaining_ms();
   EXPECT_LE(after, before + 1200);
   EXPECT_GE(after, before + 1200 - static_cast<int>(since_before.elapsed()) - 1);
 
-  manager->push("Saved.", "info");  // another kind is another toast
+  manager->push("Saved.", ToastKind::info);  // another kind is another toast
   EXPECT_EQ(manager->toasts().size(), 2);
 }
 
@@ -125,15 +126,24 @@ TEST_F(ToastManagerTest, ResizingTheWindowMovesVisibleToastsAtOnce) {
             QPoint(area.right() + 1 - 16 - 420, area.bottom() + 1 - 16 - toast->height()));
 }
 
-TEST_F(ToastManagerTest, UnknownKindLooksLikeInformation) {
-  const auto style = desktop::toast_kind_style("celebration");
-  EXPECT_STREQ(style.border_colour, "#5b8cff");
-  EXPECT_EQ(style.standard_icon, QStyle::SP_MessageBoxInformation);
-  EXPECT_STREQ(desktop::toast_kind_style("error").border_colour, "#b44a4a");
+TEST_F(ToastManagerTest, EachKindHasItsOwnBorderAndIcon) {
+  struct Look {
+    ToastKind kind;
+    const char* border_colour;
+    QStyle::StandardPixmap icon;
+  };
+  for (const Look& look : {Look{ToastKind::info, "#5b8cff", QStyle::SP_MessageBoxInformation},
+                           Look{ToastKind::success, "#1f7a5b", QStyle::SP_DialogApplyButton},
+                           Look{ToastKind::warn, "#b68b2e", QStyle::SP_MessageBoxWarning},
+                           Look{ToastKind::error, "#b44a4a", QStyle::SP_MessageBoxCritical}}) {
+    const auto style = desktop::toast_kind_style(look.kind);
+    EXPECT_STREQ(style.border_colour, look.border_colour);
+    EXPECT_EQ(style.standard_icon, look.icon);
+  }
 }
 
 TEST_F(ToastManagerTest, LifeTimerClosesTheToastWhichThenLeavesTheList) {
-  manager->push("brief", "info", 1);
+  manager->push("brief", ToastKind::info, 1);
   QPointer<Toast> toast = manager->toasts().front();
   ASSERT_TRUE(process_events_until([&] { return toast.isNull() || toast->closing(); }));
   if (toast) finish_animations(toast);

@@ -8,15 +8,21 @@
 
 namespace desktop {
 
-ToastKindStyle toast_kind_style(const QString& kind) {
-  if (kind == "success") return {"#1f7a5b", QStyle::SP_DialogApplyButton};
-  if (kind == "warn") return {"#b68b2e", QStyle::SP_MessageBoxWarning};
-  if (kind == "error") return {"#b44a4a", QStyle::SP_MessageBoxCritical};
+ToastKindStyle toast_kind_style(ToastKind kind) {
+  switch (kind) {
+    case ToastKind::success:
+      return {"#1f7a5b", QStyle::SP_DialogApplyButton};
+    case ToastKind::warn:
+      return {"#b68b2e", QStyle::SP_MessageBoxWarning};
+    case ToastKind::error:
+      return {"#b44a4a", QStyle::SP_MessageBoxCritical};
+    case ToastKind::info:
+      break;
+  }
   return {"#5b8cff", QStyle::SP_MessageBoxInformation};
 }
 
-Toast::Toast(const QString& text, const QString& kind, int duration_ms, QWidget* parent,
-             int max_width)
+Toast::Toast(const QString& text, ToastKind kind, int duration_ms, QWidget* parent, int max_width)
     : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
       message_(text.trimmed()),
       kind_(kind),

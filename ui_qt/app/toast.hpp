@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "ui_qt/core/toast_kind.hpp"
+
 namespace desktop {
 
 // A short notification in a frameless tool-tip window of its own: slides and fades in at its
@@ -17,13 +19,13 @@ class Toast : public QFrame {
   static constexpr int ANIMATION_MS = 180;
   static constexpr int SLIDE_PX = 8;
 
-  Toast(const QString& text, const QString& kind = "info", int duration_ms = 2600,
+  Toast(const QString& text, ToastKind kind = ToastKind::info, int duration_ms = 2600,
         QWidget* parent = nullptr, int max_width = 420);
 
-  using Key = std::pair<QString, QString>;  // (kind, message)
+  using Key = std::pair<ToastKind, QString>;  // (kind, message)
   const Key& key() const { return key_; }
   const QString& message() const { return message_; }
-  const QString& kind() const { return kind_; }
+  ToastKind kind() const { return kind_; }
   bool closing() const { return closing_; }
   std::optional<QPoint> target() const { return target_; }
   int remaining_ms() const;
@@ -40,7 +42,7 @@ class Toast : public QFrame {
   void animate_to(const QPoint& from, const QPoint& to, double from_opacity, double to_opacity);
 
   QString message_;
-  QString kind_;
+  ToastKind kind_;
   Key key_;
   int duration_ms_;
   int max_width_;
@@ -51,11 +53,11 @@ class Toast : public QFrame {
   bool closing_ = false;
 };
 
-// The border colour and standard icon of a toast kind; unknown kinds look like "info".
+// The border colour and standard icon of a toast kind.
 struct ToastKindStyle {
   const char* border_colour;
   int standard_icon;  // a QStyle::StandardPixmap
 };
-ToastKindStyle toast_kind_style(const QString& kind);
+ToastKindStyle toast_kind_style(ToastKind kind);
 
 }  // namespace desktop

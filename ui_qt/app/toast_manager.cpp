@@ -23,7 +23,7 @@ void ToastManager::drop_deleted() {
   toasts_.removeIf([](const QPointer<Toast>& toast) { return toast.isNull(); });
 }
 
-void ToastManager::push(const QString& text, const QString& kind, int ms) {
+void ToastManager::push(const QString& text, ToastKind kind, int ms) {
   drop_deleted();
   const Toast::Key key{kind, text.trimmed()};
   for (const QPointer<Toast>& toast : toasts_) {

@@ -22,7 +22,7 @@ class ToastManager : public QWidget {
   // `window` is the main window: the toasts' parent and the anchor of the stack.
   explicit ToastManager(QWidget* window);
 
-  void push(const QString& text, const QString& kind = "info", int ms = 2600);
+  void push(const QString& text, ToastKind kind = ToastKind::info, int ms = 2600);
   // The toasts the manager places, oldest first.
   QList<Toast*> toasts() const;
 

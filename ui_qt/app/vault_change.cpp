@@ -44,10 +44,10 @@ bool change_vault_and_tell(server::Engine& engine, ToastManager& toasts,
   const VaultChangeResult result =
       apply_vault_change(engine, description, std::move(mutator), failure_text);
   if (result.failure) {
-    toasts.push(*result.failure, QStringLiteral("error"));
+    toasts.push(*result.failure, ToastKind::error);
     return false;
   }
-  toasts.push(success_text, QStringLiteral("success"));
+  toasts.push(success_text, ToastKind::success);
   return true;
 }
 

@@ -47,19 +47,22 @@ void CaptureReviews::handle(const corvane::Json& evt) {
   if (status == QStringLiteral("review-open")) {
     if (!domain.isEmpty()) on_review_open(domain, evt);
   } else if (status == QStringLiteral("review-sent")) {
-    if (confirm) toasts.push(QStringLiteral("Confirm in browser: %1").arg(domain), "info", 2400);
+    if (confirm) {
+      toasts.push(QStringLiteral("Confirm in browser: %1").arg(domain), ToastKind::info, 2400);
+    }
   } else if (status == QStringLiteral("review-send-failed")) {
     if (confirm && !domain.isEmpty()) {
       toasts.push(QStringLiteral("Couldn’t open the browser confirm overlay. Is the extension "
                                  "connected?"),
-                  "error", 2600);
+                  ToastKind::error, 2600);
     }
   } else if (status == QStringLiteral("enqueued")) {
     if (!domain.isEmpty()) on_enqueued(domain, confirm);
   } else if (status == QStringLiteral("drop-empty") || status == QStringLiteral("no-change") ||
              status == QStringLiteral("drop-self")) {
     if (confirm)
-      toasts.push(QStringLiteral("%1 for %2.").arg(title_case(status), domain), "info", 1600);
+      toasts.push(QStringLiteral("%1 for %2.").arg(title_case(status), domain), ToastKind::info,
+                  1600);
   }
 }
 
@@ -72,7 +75,7 @@ void CaptureReviews::on_enqueued(const QString& domain, bool confirm) {
   }
   context_.toasts.push(confirm ? QStringLiteral("Saved for %1.").arg(domain)
                                : QStringLiteral("Auto-saved %1.").arg(domain),
-                       "success", 1800);
+                       ToastKind::success, 1800);
   if (saved_here != _capture_autosave_toast_suppress.end()) {
     _capture_autosave_toast_suppress.erase(saved_here);
   }
@@ -95,12 +98,13 @@ void CaptureReviews::show_review(const QString& domain, const corvane::Json& evt
                                            password_of(evt), text(evt, "login_url").trimmed(),
                                            context_.engine, &context_.window);
     QObject::connect(dialog, &CaptureReviewDialog::saved, dialog, [this](const QString& site) {
-      context_.toasts.push(QStringLiteral("Saved for %1.").arg(site), "success", 1800);
+      context_.toasts.push(QStringLiteral("Saved for %1.").arg(site), ToastKind::success, 1800);
       _capture_autosave_toast_suppress[site] = context_.now();
       context_.reload_views();
     });
     QObject::connect(dialog, &CaptureReviewDialog::dismissed, dialog, [this](const QString& site) {
-      context_.toasts.push(QStringLiteral("Capture dismissed for %1.").arg(site), "info", 1600);
+      context_.toasts.push(QStringLiteral("Capture dismissed for %1.").arg(site), ToastKind::info,
+                           1600);
       _clear_capture_dedupe();
     });
     // However it ends (Save, Cancel, the timer, Escape, the close button) the site may be
@@ -134,16 +138,18 @@ void CaptureReviews::save_in_background(const QString& domain, const corvane::Js
       [this, domain, fp_key](const QVariant& failure) {
         release_fingerprint(fp_key);
         if (const QString text = failure.toString(); !text.isEmpty()) {
-          context_.toasts.push(text, "error", 2500);
+          context_.toasts.push(text, ToastKind::error, 2500);
           return;
         }
-        context_.toasts.push(QStringLiteral("Saved to vault: %1").arg(domain), "success", 1600);
+        context_.toasts.push(QStringLiteral("Saved to vault: %1").arg(domain), ToastKind::success,
+                             1600);
         _capture_autosave_toast_suppress[domain] = context_.now();
         context_.reload_views();
       },
       [this, fp_key](const QString&) {
         release_fingerprint(fp_key);
-        context_.toasts.push(QStringLiteral("Failed to save captured login."), "error", 2500);
+        context_.toasts.push(QStringLiteral("Failed to save captured login."), ToastKind::error,
+                             2500);
       });
 }
 

@@ -51,7 +51,7 @@ void CollectionsTab::_on_col_tree_clicked(const QModelIndex& /*index*/) {
     if (is_collection_tag(tag)) {
       act_on_collection(*row);
     } else {
-      toasts_.push(QStringLiteral("Click a collection name (not a site)."), QStringLiteral("warn"));
+      toasts_.push(QStringLiteral("Click a collection name (not a site)."), ToastKind::warn);
     }
     return;
   }
@@ -64,7 +64,7 @@ void CollectionsTab::_on_col_tree_clicked(const QModelIndex& /*index*/) {
 }
 
 void CollectionsTab::open_site(const QString& dom) {
-  toasts_.push(QStringLiteral("Opening %1…").arg(dom), QStringLiteral("info"));
+  toasts_.push(QStringLiteral("Opening %1…").arg(dom), ToastKind::info);
   bool opened = false;
   try {
     opened = opener_._open_domain_in_chrome(dom.toStdString());
@@ -74,7 +74,7 @@ void CollectionsTab::open_site(const QString& dom) {
   if (opened) {
     vault_view_.mark_used(dom);
   } else {
-    toasts_.push(QStringLiteral("Failed to open site."), QStringLiteral("error"));
+    toasts_.push(QStringLiteral("Failed to open site."), ToastKind::error);
   }
   // Two turns later: the view finishes the click (and its selection) on the first.
   QTimer::singleShot(0, this, &CollectionsTab::_clear_col_sel_soon);
@@ -130,7 +130,7 @@ void CollectionsTab::_col_new() {
   if (!answer) return;
   const QString name = answer->trimmed();
   if (name.isEmpty()) {
-    toasts_.push(QStringLiteral("Name cannot be empty."), QStringLiteral("warn"));
+    toasts_.push(QStringLiteral("Name cannot be empty."), ToastKind::warn);
     return;
   }
   if (change_vault_and_tell(
@@ -150,7 +150,7 @@ void CollectionsTab::_col_add_url_to_collection() {
   if (dialog.exec() != QDialog::Accepted) return;
   const AddToCollectionDialog::Values values = dialog.values();
   if (values.domain.isEmpty() || values.collection_id.isEmpty()) {
-    toasts_.push(QStringLiteral("Select a collection and a site."), QStringLiteral("warn"));
+    toasts_.push(QStringLiteral("Select a collection and a site."), ToastKind::warn);
     return;
   }
   if (!change_vault_and_tell(
@@ -167,8 +167,8 @@ void CollectionsTab::_col_add_url_to_collection() {
 }
 
 void CollectionsTab::_on_colsite_remove_clicked(const QModelIndex& idx) {
-  const auto warn = [this](const QString& text) { toasts_.push(text, QStringLiteral("warn")); };
-  const auto error = [this](const QString& text) { toasts_.push(text, QStringLiteral("error")); };
+  const auto warn = [this](const QString& text) { toasts_.push(text, ToastKind::warn); };
+  const auto error = [this](const QString& text) { toasts_.push(text, ToastKind::error); };
   const QTreeWidgetItem* row = idx.isValid() ? tree_->itemFromIndex(idx) : nullptr;
   if (row == nullptr) row = tree_->currentItem();
   if (row == nullptr) return warn(QStringLiteral("Select a site first."));

@@ -101,7 +101,7 @@ QPushButton* RevealCredentialsDialog::mini_button(const QString& accessible_name
 
 void RevealCredentialsDialog::copy(const QString& value) {
   copy_then_clear_later(value, clear_clipboard_ms_);
-  toasts_.push(QStringLiteral("Copied to clipboard."), QStringLiteral("success"), COPY_TOAST_MS);
+  toasts_.push(QStringLiteral("Copied to clipboard."), ToastKind::success, COPY_TOAST_MS);
 }
 
 bool RevealCredentialsDialog::event(QEvent* event) {

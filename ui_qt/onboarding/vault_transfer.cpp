@@ -65,10 +65,10 @@ void VaultTransfer::_export_encrypted() {
     host_.export_encrypted_copy(to_path(path));
   } catch (const std::exception& error) {
     toasts_.push(QStringLiteral("Export failed: ") + QString::fromUtf8(error.what()),
-                 QStringLiteral("error"));
+                 ToastKind::error);
     return;
   }
-  toasts_.push(QStringLiteral("Exported encrypted vault."), QStringLiteral("success"));
+  toasts_.push(QStringLiteral("Exported encrypted vault."), ToastKind::success);
 }
 
 bool VaultTransfer::_import_encrypted() {
@@ -111,7 +111,7 @@ bool VaultTransfer::_import_encrypted() {
   } catch (...) {
     // The views catch up with the next engine event; the vault is installed either way.
   }
-  toasts_.push(QStringLiteral("Vault imported on this device."), QStringLiteral("success"),
+  toasts_.push(QStringLiteral("Vault imported on this device."), ToastKind::success,
                IMPORTED_TOAST_MS);
   return true;
 }

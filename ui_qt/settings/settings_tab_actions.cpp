@@ -36,9 +36,9 @@ void SettingsTab::_copy_pairing_blob() {
     copy_then_clear_later(QString::fromStdString(host_.engine().pairing_blob_b64url()),
                           CLIPBOARD_CLEAR_MS);
     toasts_.push("Pairing mode enabled (2 min). Open extension Options now. (Blob copied too.)",
-                 "success");
+                 ToastKind::success);
   } catch (...) {
-    toasts_.push("Failed to enable pairing/copy pairing blob.", "error");
+    toasts_.push("Failed to enable pairing/copy pairing blob.", ToastKind::error);
   }
 }
 
@@ -58,9 +58,9 @@ void SettingsTab::on_capture_confirm_toggled(bool enabled) {
   if (!result.failure) {
     toasts_.push(enabled ? QStringLiteral("Capture confirmation: ON")
                          : QStringLiteral("Capture confirmation: OFF"),
-                 QStringLiteral("success"));
+                 ToastKind::success);
   } else {
-    toasts_.push(*result.failure, result.kept() ? QStringLiteral("error") : QStringLiteral("warn"));
+    toasts_.push(*result.failure, result.kept() ? ToastKind::error : ToastKind::warn);
   }
 }
 
@@ -68,21 +68,21 @@ void SettingsTab::_on_autostart_toggled(bool enabled) {
   const bool done = autostart_system_.set(enabled);
   store_flag(settings_, "launch_on_start", enabled);
   if (!autostart_system_._autostart_supported()) {
-    toasts_.push(QStringLiteral("Autostart isn’t supported on this OS yet."),
-                 QStringLiteral("warn"), UNSUPPORTED_TOAST_MS);
+    toasts_.push(QStringLiteral("Autostart isn’t supported on this OS yet."), ToastKind::warn,
+                 UNSUPPORTED_TOAST_MS);
     return;
   }
   if (done) {
     toasts_.push(
         enabled ? QStringLiteral("Launch on start: ON") : QStringLiteral("Launch on start: OFF"),
-        QStringLiteral("success"));
+        ToastKind::success);
     return;
   }
   {
     const QSignalBlocker quiet(autostart_);
     autostart_->setChecked(autostart_system_._autostart_current());
   }
-  toasts_.push(QStringLiteral("Failed to update startup setting."), QStringLiteral("error"));
+  toasts_.push(QStringLiteral("Failed to update startup setting."), ToastKind::error);
 }
 
 void SettingsTab::_import_passwords() {
@@ -97,10 +97,10 @@ void SettingsTab::_factory_reset() {
   try {
     host_.factory_reset();
   } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Factory reset failed."), QStringLiteral("error"));
+    toasts_.push(QStringLiteral("Factory reset failed."), ToastKind::error);
     return;
   }
-  toasts_.push(QStringLiteral("Secrets cleared. Please restart the app."), QStringLiteral("warn"));
+  toasts_.push(QStringLiteral("Secrets cleared. Please restart the app."), ToastKind::warn);
   QWidget* main_window = window();
   QTimer::singleShot(CLOSE_AFTER_RESET_MS, main_window, [main_window] { main_window->close(); });
 }

@@ -118,10 +118,10 @@ void import_passwords(server::Engine& engine, QWidget& window, ToastManager& toa
       login_import_mutator(std::move(prepared.csv), QDateTime::currentSecsSinceEpoch(), added),
       QStringLiteral("Failed to import passwords."));
   if (result.failure) {
-    toasts.push(*result.failure, QStringLiteral("error"));
+    toasts.push(*result.failure, ToastKind::error);
     return;
   }
-  toasts.push(QStringLiteral("Imported %1.").arg(logins(added->load())), QStringLiteral("success"));
+  toasts.push(QStringLiteral("Imported %1.").arg(logins(added->load())), ToastKind::success);
 }
 
 }  // namespace desktop

@@ -47,7 +47,7 @@ bool VaultTab::start_login(const QString& dom) {
   try {
     engine_.trigger_login(dom.toStdString());
   } catch (const std::exception&) {
-    toasts_.push(QStringLiteral("Failed to trigger login."), QStringLiteral("error"));
+    toasts_.push(QStringLiteral("Failed to trigger login."), ToastKind::error);
     return false;
   }
   _touch_used(dom);
@@ -60,7 +60,7 @@ void VaultTab::_on_vault_row_clicked(const QModelIndex& index) {
   if (row.domain.isEmpty()) return;
   const QString mode = action_mode_;
   if (mode.isEmpty()) {
-    toasts_.push(QStringLiteral("Opening %1…").arg(row.domain), QStringLiteral("info"));
+    toasts_.push(QStringLiteral("Opening %1…").arg(row.domain), ToastKind::info);
     start_login(row.domain);
     keep_list_focus();
     return;
@@ -160,7 +160,7 @@ void VaultTab::_add_site() {
 
 std::optional<VaultRow> VaultTab::selected_or_warn() {
   std::optional<VaultRow> row = selected_row();
-  if (!row) toasts_.push(QStringLiteral("Select a site first."), QStringLiteral("warn"));
+  if (!row) toasts_.push(QStringLiteral("Select a site first."), ToastKind::warn);
   return row;
 }
 

@@ -21,7 +21,7 @@ std::optional<StatusDotLook> status_dot_for(const std::string& status, bool exte
 void react_to_collections(const std::string& status, bool collections_tab_current,
                           EngineEventReaction& reaction) {
   if (status.ends_with("failed")) {
-    reaction.toast = ToastRequest{"Collection operation failed.", "error", 2400};
+    reaction.toast = ToastRequest{"Collection operation failed.", ToastKind::error, 2400};
     return;
   }
   if (collections_tab_current) return;
@@ -42,12 +42,13 @@ EngineEventReaction reaction_to_engine_event(const corvane::Json& evt, bool coll
     if (normalised(evt, "status") != "started") return reaction;
     const QString domain =
         QString::fromStdString(corvane::trim(corvane::member_text(evt, "domain")));
-    reaction.toast = ToastRequest{"Logging into " + domain + "…", "info", 1500};
+    reaction.toast = ToastRequest{"Logging into " + domain + "…", ToastKind::info, 1500};
     reaction.used_domain = domain;
   } else if (name == "vault_save") {
     if (normalised(evt, "status") != "failed") return reaction;
-    reaction.toast = ToastRequest{
-        "Couldn't save vault to disk. Your latest changes may not persist.", "error", 3600};
+    reaction.toast =
+        ToastRequest{"Couldn't save vault to disk. Your latest changes may not persist.",
+                     ToastKind::error, 3600};
   } else if (name == "vault_changed") {
     reaction.reload_vault = reaction.reload_collections = true;
   } else if (name == "collections") {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "corvane/json_text.hpp"
+#include "ui_qt/core/toast_kind.hpp"
 
 namespace desktop {
 
@@ -15,7 +16,7 @@ struct StatusDotLook {
 
 struct ToastRequest {
   QString text;
-  QString kind;
+  ToastKind kind = ToastKind::info;
   int ms = 0;
   bool operator==(const ToastRequest&) const = default;
 };
