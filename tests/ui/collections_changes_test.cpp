@@ -17,6 +17,7 @@ namespace {
 
 using corvane::Json;
 using desktop::AddToCollectionDialog;
+using desktop::CollectionsTab;
 using test_support::answer_box;
 using test_support::BoxSeen;
 using test_support::click;
@@ -109,7 +110,7 @@ TEST_F(CollectionsChangesTest, RenameArmedThenClickedRenamesThatCollection) {
   EXPECT_EQ(collection("c2").text(0), "Team B  [2]");
   EXPECT_TRUE(collection("c2").isExpanded());
   EXPECT_TRUE(toast_texts().contains("Collection renamed."));
-  EXPECT_TRUE(tab().action_mode().isEmpty());
+  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
 }
 
 TEST_F(CollectionsChangesTest, RenameCancelledOrBlankChangesNothingAndDisarms) {
@@ -122,7 +123,7 @@ TEST_F(CollectionsChangesTest, RenameCancelledOrBlankChangesNothingAndDisarms) {
       QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(collection("c1")));
     }
     EXPECT_EQ(on_disk(), before);
-    EXPECT_TRUE(tab().action_mode().isEmpty());
+    EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
   }
 }
 
@@ -141,7 +142,7 @@ TEST_F(CollectionsChangesTest, DeleteKeepsTheEntriesAndDropsOnlyThatCollection) 
   EXPECT_EQ(on_disk()["entries"].size(), 4u);
   EXPECT_EQ(tree().collection_row("c1"), nullptr);
   EXPECT_TRUE(toast_texts().contains("Collection deleted."));
-  EXPECT_TRUE(tab().action_mode().isEmpty());
+  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
 }
 
 TEST_F(CollectionsChangesTest, DeleteAnsweredNoChangesNothingAndDisarms) {
@@ -155,7 +156,7 @@ TEST_F(CollectionsChangesTest, DeleteAnsweredNoChangesNothingAndDisarms) {
   // The name keeps the "  [" that is part of it.
   EXPECT_EQ(asked.text, "Delete collection \"Team  [A]\"? (entries remain in vault)");
   EXPECT_EQ(on_disk(), before);
-  EXPECT_TRUE(tab().action_mode().isEmpty());
+  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
 }
 
 TEST_F(CollectionsChangesTest, TheMarkAnsweredYesTakesTheSiteOutOfThatCollectionOnly) {

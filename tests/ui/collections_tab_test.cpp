@@ -78,15 +78,16 @@ TEST_F(CollectionsTabTest, RailGrowsWithTheFontButNeverBelowItsMinimum) {
 TEST_F(CollectionsTabTest, ModesArmTheNextClickAndEscapeOrCancelDisarms) {
   struct Mode {
     QPushButton* button;
-    QString mode;
+    CollectionsTab::Mode mode;
     QString hint;
     std::function<void()> disarm;
   };
   const std::vector<Mode> modes = {
-      {&tab().rename_button(), "rename", "Rename mode: click a collection to rename it.",
+      {&tab().rename_button(), CollectionsTab::Mode::rename,
+       "Rename mode: click a collection to rename it.",
        [this] { window->clear_modes(); }},  // what Escape runs
-      {&tab().delete_button(), "delete", "Delete mode: click a collection to delete it.",
-       [this] { tab().cancel_button().click(); }}};
+      {&tab().delete_button(), CollectionsTab::Mode::remove,
+       "Delete mode: click a collection to delete it.", [this] { tab().cancel_button().click(); }}};
   for (const Mode& m : modes) {
     m.button->click();
     EXPECT_EQ(tab().action_mode(), m.mode);
@@ -97,12 +98,10 @@ TEST_F(CollectionsTabTest, ModesArmTheNextClickAndEscapeOrCancelDisarms) {
       EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
     }
     m.disarm();
-    EXPECT_TRUE(tab().action_mode().isEmpty());
+    EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
     EXPECT_TRUE(tab().hint().text().isEmpty());
     EXPECT_TRUE(tab().cancel_button().isHidden());
   }
-  tab()._set_col_action_mode("reveal");
-  EXPECT_TRUE(tab().action_mode().isEmpty());
 }
 
 TEST_F(CollectionsTabTest, ARebuildKeepsOpenCollectionsTheCurrentRowAndTheScroll) {
@@ -177,7 +176,7 @@ TEST_F(CollectionsTabTest, AnArmedClickOnASiteOnlyWarns) {
   tab().delete_button().click();
   QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(site("c1", "other.org")));
   EXPECT_TRUE(toast_texts().contains("Click a collection name (not a site)."));
-  EXPECT_EQ(tab().action_mode(), "delete");
+  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::remove);
   EXPECT_TRUE(harness.started->empty());
 }
 

@@ -97,13 +97,15 @@ TEST_F(VaultTabTest, ListsOneRowPerLoginUnderItsSite) {
 TEST_F(VaultTabTest, ModeButtonsArmOneActionAndEscapeDisarms) {
   struct Mode {
     QPushButton* button;
-    QString mode;
+    VaultTab::Mode mode;
     QString hint;
   };
   for (const Mode& m :
-       {Mode{&tab().reveal_button(), "reveal", "Reveal mode: click a site to reveal."},
-        Mode{&tab().edit_button(), "edit", "Edit mode: click a site to edit."},
-        Mode{&tab().remove_button(), "delete", "Remove mode: click a site to remove."}}) {
+       {Mode{&tab().reveal_button(), VaultTab::Mode::reveal,
+             "Reveal mode: click a site to reveal."},
+        Mode{&tab().edit_button(), VaultTab::Mode::edit, "Edit mode: click a site to edit."},
+        Mode{&tab().remove_button(), VaultTab::Mode::remove,
+             "Remove mode: click a site to remove."}}) {
     m.button->click();
     EXPECT_EQ(tab().action_mode(), m.mode);
     EXPECT_EQ(tab().hint().text(), m.hint);
@@ -112,7 +114,7 @@ TEST_F(VaultTabTest, ModeButtonsArmOneActionAndEscapeDisarms) {
       EXPECT_FALSE(b->isEnabled());
     }
     tab()._clear_modes();  // what Escape runs
-    EXPECT_TRUE(tab().action_mode().isEmpty());
+    EXPECT_EQ(tab().action_mode(), VaultTab::Mode::none);
     EXPECT_TRUE(tab().hint().text().isEmpty());
     EXPECT_TRUE(tab().cancel_button().isHidden());
     EXPECT_TRUE(tab().reveal_button().isEnabled());
@@ -128,7 +130,7 @@ TEST_F(VaultTabTest, APlainClickLogsInAndAnArmedClickActsOnce) {
     })});
     tab()._on_vault_row_clicked(row_of("other.org"));
   }
-  EXPECT_TRUE(tab().action_mode().isEmpty());
+  EXPECT_EQ(tab().action_mode(), VaultTab::Mode::none);
   EXPECT_TRUE(harness.started->empty());
 
   tab()._on_vault_row_clicked(row_of("other.org"));

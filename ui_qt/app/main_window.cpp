@@ -208,7 +208,7 @@ void MainWindow::reload_views() {
 void MainWindow::clear_modes() {
   vault_tab_->_clear_modes();
   if (CollectionsTab* collections = collections_page_->made()) {
-    collections->_set_col_action_mode({});
+    collections->_set_col_action_mode(CollectionsTab::Mode::none);
   }
 }
 

@@ -20,11 +20,15 @@ namespace {
 
 const QString ADD_SITE_TEXT = QStringLiteral("Add site to collection");
 
-QString hint_for(const QString& mode) {
-  if (mode == CollectionsTab::MODE_DELETE)
-    return QStringLiteral("Delete mode: click a collection to delete it.");
-  if (mode == CollectionsTab::MODE_RENAME)
-    return QStringLiteral("Rename mode: click a collection to rename it.");
+QString hint_for(CollectionsTab::Mode mode) {
+  switch (mode) {
+    case CollectionsTab::Mode::remove:
+      return QStringLiteral("Delete mode: click a collection to delete it.");
+    case CollectionsTab::Mode::rename:
+      return QStringLiteral("Rename mode: click a collection to rename it.");
+    case CollectionsTab::Mode::none:
+      break;
+  }
   return {};
 }
 
@@ -43,7 +47,7 @@ CollectionsTab::CollectionsTab(server::Engine& engine, ToastManager& toasts, Vau
   tree_->installEventFilter(this);
   layout->addWidget(tree_, 1);
   layout->addWidget(build_rail(), 0);
-  _set_col_action_mode({});
+  _set_col_action_mode(Mode::none);
   _reload_collections();
   connect(&vault_view_, &VaultView::changed, this, [this](VaultParts parts) {
     if (parts.testFlag(VaultPart::collections)) _reload_collections();
@@ -73,16 +77,14 @@ QWidget* CollectionsTab::build_rail() {
   QVBoxLayout* layout = made.layout;
   hint_ = made.hint;
   cancel_ = made.cancel;
-  connect(cancel_, &QPushButton::clicked, this, [this] { _set_col_action_mode({}); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::none); });
 
   new_ = rail_button(QStringLiteral("New"), rail);
   rename_ = rail_button(QStringLiteral("Rename"), rail);
   delete_ = rail_button(QStringLiteral("Delete"), rail);
   connect(new_, &QPushButton::clicked, this, &CollectionsTab::_col_new);
-  connect(rename_, &QPushButton::clicked, this,
-          [this] { _set_col_action_mode(QString(MODE_RENAME)); });
-  connect(delete_, &QPushButton::clicked, this,
-          [this] { _set_col_action_mode(QString(MODE_DELETE)); });
+  connect(rename_, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::rename); });
+  connect(delete_, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::remove); });
   for (QPushButton* button : {new_, rename_, delete_}) layout->addWidget(button);
 
   layout->addWidget(rail_separator(rail));
@@ -99,14 +101,14 @@ void CollectionsTab::_reload_collections(const QString& focus_cid, const QString
   tree_->rebuild(snapshot_collections(engine_, site_names_), focus_cid, focus_dom);
 }
 
-void CollectionsTab::_set_col_action_mode(const QString& kind) {
-  action_mode_ = kind == MODE_DELETE || kind == MODE_RENAME ? kind : QString();
+void CollectionsTab::_set_col_action_mode(Mode mode) {
+  action_mode_ = mode;
   hint_->setText(hint_for(action_mode_));
-  cancel_->setVisible(!action_mode_.isEmpty());
+  cancel_->setVisible(action_mode_ != Mode::none);
 }
 
 void CollectionsTab::end_mode() {
-  _set_col_action_mode({});
+  _set_col_action_mode(Mode::none);
   _clear_col_sel_soon();
 }
 

@@ -32,9 +32,9 @@ class CollectionsTab : public QWidget {
   Q_OBJECT
  public:
   static constexpr int MIN_RAIL_WIDTH = 260;
-  // The modes that turn the next click on a collection into an action.
-  static constexpr QLatin1StringView MODE_RENAME{"rename"};
-  static constexpr QLatin1StringView MODE_DELETE{"delete"};
+  // What the next click on a collection does besides opening or closing it: an armed mode acts
+  // once.
+  enum class Mode { none, rename, remove };
 
   CollectionsTab(server::Engine& engine, ToastManager& toasts, VaultView& vault_view,
                  const SiteOpener& opener, QWidget* parent = nullptr);
@@ -44,7 +44,7 @@ class CollectionsTab : public QWidget {
 
   // Refills the tree from the engine's vault (see CollectionsTree::rebuild for the focus).
   void _reload_collections(const QString& focus_cid = {}, const QString& focus_dom = {});
-  void _set_col_action_mode(const QString& kind);
+  void _set_col_action_mode(Mode mode);
   // Acts on the tree's current row; `index` is the row the click landed on, which by then is
   // the current row.
   void _on_col_tree_clicked(const QModelIndex& index);
@@ -56,7 +56,7 @@ class CollectionsTab : public QWidget {
   // The window is closing: the remove mark stops watching the tree.
   void detach_colsite_remove_x();
 
-  const QString& action_mode() const { return action_mode_; }
+  Mode action_mode() const { return action_mode_; }
   CollectionsTree& tree() { return *tree_; }
   QLabel& hint() { return *hint_; }
   QPushButton& cancel_button() { return *cancel_; }
@@ -90,7 +90,7 @@ class CollectionsTab : public QWidget {
   QPushButton* rename_ = nullptr;
   QPushButton* delete_ = nullptr;
   QPushButton* add_ = nullptr;
-  QString action_mode_;
+  Mode action_mode_ = Mode::none;
 };
 
 }  // namespace desktop

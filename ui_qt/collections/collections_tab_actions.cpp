@@ -47,7 +47,7 @@ void CollectionsTab::_on_col_tree_clicked(const QModelIndex& /*index*/) {
   QTreeWidgetItem* row = tree_->currentItem();
   if (row == nullptr) return;
   const QString tag = row_tag(*row);
-  if (!action_mode_.isEmpty()) {
+  if (action_mode_ != Mode::none) {
     if (is_collection_tag(tag)) {
       act_on_collection(*row);
     } else {
@@ -83,7 +83,7 @@ void CollectionsTab::open_site(const QString& dom) {
 void CollectionsTab::act_on_collection(const QTreeWidgetItem& row) {
   const QString collection_id = tag_value(row_tag(row));
   const QString name = name_of_row_text(row.text(0));
-  if (action_mode_ == MODE_DELETE) {
+  if (action_mode_ == Mode::remove) {
     delete_collection(collection_id, name);
   } else {
     rename_collection(collection_id, name);

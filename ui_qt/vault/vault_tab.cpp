@@ -25,14 +25,17 @@
 namespace desktop {
 namespace {
 
-const QString MODE_REVEAL = QStringLiteral("reveal");
-const QString MODE_EDIT = QStringLiteral("edit");
-const QString MODE_DELETE = QStringLiteral("delete");
-
-QString hint_for(const QString& mode) {
-  if (mode == MODE_REVEAL) return QStringLiteral("Reveal mode: click a site to reveal.");
-  if (mode == MODE_EDIT) return QStringLiteral("Edit mode: click a site to edit.");
-  if (mode == MODE_DELETE) return QStringLiteral("Remove mode: click a site to remove.");
+QString hint_for(VaultTab::Mode mode) {
+  switch (mode) {
+    case VaultTab::Mode::reveal:
+      return QStringLiteral("Reveal mode: click a site to reveal.");
+    case VaultTab::Mode::edit:
+      return QStringLiteral("Edit mode: click a site to edit.");
+    case VaultTab::Mode::remove:
+      return QStringLiteral("Remove mode: click a site to remove.");
+    case VaultTab::Mode::none:
+      break;
+  }
   return {};
 }
 
@@ -161,7 +164,7 @@ QWidget* VaultTab::build_rail() {
   hint_ = made.hint;
   cancel_ = made.cancel;
   cancel_->hide();
-  connect(cancel_, &QPushButton::clicked, this, [this] { _set_action_mode({}); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::none); });
 
   auto* sort_row = new QHBoxLayout;
   auto* sort_label = new QLabel(QStringLiteral("Sort by:"), rail);
@@ -177,9 +180,9 @@ QWidget* VaultTab::build_rail() {
   reveal_ = rail_button(QStringLiteral("Show My Password"), rail);
   edit_ = rail_button(QStringLiteral("Edit"), rail);
   remove_ = rail_button(QStringLiteral("Remove site"), rail);
-  connect(reveal_, &QPushButton::clicked, this, [this] { _set_action_mode(MODE_REVEAL); });
-  connect(edit_, &QPushButton::clicked, this, [this] { _set_action_mode(MODE_EDIT); });
-  connect(remove_, &QPushButton::clicked, this, [this] { _set_action_mode(MODE_DELETE); });
+  connect(reveal_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::reveal); });
+  connect(edit_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::edit); });
+  connect(remove_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::remove); });
   for (QPushButton* button : {reveal_, edit_, remove_}) layout->addWidget(button);
 
   layout->addWidget(rail_separator(rail));
@@ -246,16 +249,16 @@ void VaultTab::_touch_used(const QString& dom) {
   vault_view_.mark_used(dom);
 }
 
-void VaultTab::_set_action_mode(const QString& kind) {
-  action_mode_ = kind == MODE_REVEAL || kind == MODE_EDIT || kind == MODE_DELETE ? kind : QString();
+void VaultTab::_set_action_mode(Mode mode) {
+  action_mode_ = mode;
   hint_->setText(hint_for(action_mode_));
-  const bool active = !action_mode_.isEmpty();
+  const bool active = action_mode_ != Mode::none;
   cancel_->setVisible(active);
   for (QPushButton* button : {reveal_, edit_, remove_}) button->setEnabled(!active);
 }
 
 void VaultTab::_clear_modes() {
-  _set_action_mode({});
+  _set_action_mode(Mode::none);
 }
 
 void VaultTab::keep_list_focus() {

@@ -33,6 +33,8 @@ class VaultTab : public QWidget {
   Q_OBJECT
  public:
   static constexpr int RAIL_WIDTH = 320;
+  // What the next click on a row does besides logging in: an armed mode acts once.
+  enum class Mode { none, reveal, edit, remove };
 
   VaultTab(server::Engine& engine, ToastManager& toasts, QSettings& settings, VaultView& vault_view,
            QWidget* parent = nullptr);
@@ -43,7 +45,7 @@ class VaultTab : public QWidget {
   std::optional<VaultRow> selected_row() const;
   // `dom` was used now (the view records it; a list sorted by use re-sorts).
   void _touch_used(const QString& dom);
-  void _set_action_mode(const QString& kind);
+  void _set_action_mode(Mode mode);
   void _clear_modes();
   void _on_vault_row_clicked(const QModelIndex& index);
   void _do_reveal(const VaultRow& row);
@@ -56,7 +58,7 @@ class VaultTab : public QWidget {
   // Ctrl+F: the search field takes the keyboard, its text selected.
   void focus_search();
 
-  const QString& action_mode() const { return action_mode_; }
+  Mode action_mode() const { return action_mode_; }
   QTreeView& view() { return *view_; }
   VaultModel& model() { return *model_; }
   VaultSortProxy& proxy() { return *proxy_; }
@@ -106,7 +108,7 @@ class VaultTab : public QWidget {
   QPushButton* edit_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* add_ = nullptr;
-  QString action_mode_;
+  Mode action_mode_ = Mode::none;
 };
 
 }  // namespace desktop

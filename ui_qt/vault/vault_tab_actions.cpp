@@ -58,17 +58,17 @@ void VaultTab::_on_vault_row_clicked(const QModelIndex& index) {
   if (!index.isValid()) return;
   const VaultRow row = row_at(index);
   if (row.domain.isEmpty()) return;
-  const QString mode = action_mode_;
-  if (mode.isEmpty()) {
+  const Mode mode = action_mode_;
+  if (mode == Mode::none) {
     toasts_.push(QStringLiteral("Opening %1…").arg(row.domain), ToastKind::info);
     start_login(row.domain);
     keep_list_focus();
     return;
   }
-  _set_action_mode({});  // one click performs one action
-  if (mode == QStringLiteral("reveal")) {
+  _set_action_mode(Mode::none);  // one click performs one action
+  if (mode == Mode::reveal) {
     _do_reveal(row);
-  } else if (mode == QStringLiteral("edit")) {
+  } else if (mode == Mode::edit) {
     _do_edit(row);
   } else {
     remove_site(row.domain);
