@@ -3,27 +3,20 @@
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 
 #include "ui_qt/collections/collection_row_text.hpp"
+#include "ui_qt/widgets/bubble_painting.hpp"
 
 namespace desktop {
 namespace {
 
-struct BubbleColours {
-  QColor fill;
-  QColor border;
-};
-
-BubbleColours colours_for(bool selected, bool hovered, bool collection_row) {
-  if (selected) return {{91, 140, 255, 70}, {91, 140, 255, 140}};
+bubble::Colours colours_for(bool selected, bool hovered, bool collection_row) {
   // Collection rows keep a blue tint so that the two levels read apart.
-  if (collection_row) {
+  if (collection_row && !selected) {
     return {hovered ? QColor(120, 170, 255, 26) : QColor(120, 170, 255, 18), {120, 170, 255, 65}};
   }
-  if (hovered) return {{255, 255, 255, 22}, {255, 255, 255, 45}};
-  return {{255, 255, 255, 14}, {255, 255, 255, 35}};
+  return bubble::plain_colours(selected, hovered);
 }
 
 bool is_site_row(const QModelIndex& index) {
@@ -35,27 +28,6 @@ QFont left_font(const QFont& row_font, bool collection_row) {
   font.setBold(collection_row);
   font.setPointSizeF(std::max(9.0, row_font.pointSizeF() + (collection_row ? 1 : 0)));
   return font;
-}
-
-void draw_name_and_count(QPainter& painter, const QRect& text_area, const QFont& name_font,
-                         const QFont& count_font, const NameAndCount& parts) {
-  const QFontMetrics count_metrics(count_font);
-  const int cap = CollectionsBubbleDelegate::count_cap(text_area.width());
-  const QString count = count_metrics.elidedText(parts.count, Qt::ElideLeft, cap);
-  const int count_width = std::min(count_metrics.horizontalAdvance(count), cap);
-  const int name_width =
-      std::max(0, text_area.width() - count_width - CollectionsBubbleDelegate::GAP);
-  const QString name = QFontMetrics(name_font).elidedText(parts.name, Qt::ElideRight, name_width);
-
-  painter.setFont(name_font);
-  painter.setPen(QColor(255, 255, 255, 235));
-  painter.drawText(QRect(text_area.left(), text_area.top(), name_width, text_area.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, name);
-  painter.setFont(count_font);
-  painter.setPen(QColor(255, 255, 255, 170));
-  painter.drawText(
-      QRect(text_area.right() - count_width + 1, text_area.top(), count_width, text_area.height()),
-      Qt::AlignRight | Qt::AlignVCenter, count);
 }
 
 void draw_remove_mark(QPainter& painter, const QRect& box, const QColor& colour) {
@@ -76,7 +48,7 @@ CollectionsBubbleDelegate::CollectionsBubbleDelegate(QAbstractItemView* view)
 }
 
 QRect CollectionsBubbleDelegate::bubble_rect(const QRect& row, bool site_row) {
-  return row.adjusted(8 + (site_row ? SITE_INDENT : 0), 6, -8, -6);
+  return bubble::shape_in(row, site_row ? SITE_INDENT : 0);
 }
 
 QRect CollectionsBubbleDelegate::remove_box(const QRect& row) {
@@ -111,22 +83,20 @@ void CollectionsBubbleDelegate::paint(QPainter* painter, const QStyleOptionViewI
   const bool collection_row = is_collection_tag(index.data(ROW_TAG_ROLE).toString());
   const bool hovered = hover_ == index || (option.state & QStyle::State_MouseOver);
   const QRect bubble = bubble_rect(option.rect, site_row);
-  const BubbleColours colours =
-      colours_for(option.state & QStyle::State_Selected, hovered, collection_row);
-  QPainterPath path;
-  path.addRoundedRect(QRectF(bubble), RADIUS, RADIUS);
-  painter->fillPath(path, colours.fill);
-  painter->setPen(QPen(colours.border, 1));
-  painter->drawPath(path);
+  bubble::paint_shape(*painter, bubble,
+                      colours_for(option.state & QStyle::State_Selected, hovered, collection_row));
 
-  const QRect text_area = bubble.adjusted(PAD_X, 0, -PAD_X, 0);
+  const QRect text_area = bubble.adjusted(bubble::PAD_X, 0, -bubble::PAD_X, 0);
   const QFont name_font = left_font(option.font, collection_row);
   QFont count_font = option.font;
   count_font.setBold(false);
   const QString text = index.data(Qt::DisplayRole).toString();
   const std::optional<NameAndCount> parts = collection_row ? split_count(text) : std::nullopt;
   if (parts) {
-    draw_name_and_count(*painter, text_area, name_font, count_font, *parts);
+    bubble::paint_texts(*painter, text_area,
+                        {parts->name, name_font, QColor(255, 255, 255, 235), Qt::ElideRight},
+                        {parts->count, count_font, QColor(255, 255, 255, 170), Qt::ElideLeft},
+                        count_cap(text_area.width()));
   } else {
     painter->setFont(name_font);
     painter->setPen(site_row ? QColor(255, 255, 255, 210) : QColor(255, 255, 255, 235));

@@ -18,9 +18,6 @@ class CollectionsBubbleDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   static constexpr int ROW_HEIGHT = 52;
-  static constexpr int PAD_X = 14;
-  static constexpr int RADIUS = 14;
-  static constexpr int GAP = 10;
   static constexpr int REMOVE_BOX = 16;
   static constexpr int REMOVE_MARGIN = 10;
   static constexpr int SITE_INDENT = 18;

@@ -10,9 +10,6 @@ class VaultBubbleDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   static constexpr int ROW_HEIGHT = 52;
-  static constexpr int PAD_X = 14;
-  static constexpr int RADIUS = 14;
-  static constexpr int GAP = 10;
 
   using QStyledItemDelegate::QStyledItemDelegate;
 
