@@ -4,6 +4,7 @@ page, out of the page's reach, and only Save stores the login; a changed passwor
 confirmed in the page first. Pages that try to have something saved the user did not give get
 nothing saved."""
 import asyncio
+import json
 import sys
 import unittest
 
@@ -101,6 +102,24 @@ class CaptureReview(CaptureCase):
         self.assertEqual([(e["domain"], e["username"], e["password"]) for e in self.engine.vault_file()["entries"]],
                          [("example.com", "ann", TYPED[0])])
         self.assertEqual(await page.shadow_buttons(), {})
+
+    async def test_a_review_shown_again_still_saves_on_save(self):
+        # The service worker may ask the page to show a review it shows already (its request
+        # crossed the page's loading): the panel the second one replaces is no answer of the
+        # user's, and Save on the one shown saves.
+        page = await self.submit_and_review("bob", TYPED[1])
+        # The first review of this browser's extension: its number is 1.
+        again = {"type": "review", "id": 1, "kind": "save", "domain": "example.com",
+                 "username": "bob"}
+        tab = await self.tab_id("welcome.html")
+        await self.options.evaluate(
+            f"chrome.tabs.sendMessage({tab}, {json.dumps(again)}, {{ frameId: 0 }})")
+        await page.wait_for("window.spy.added === 2")
+        await page.click_shadow_button("Save")
+        self.assertEqual((await self.new_events("capture", 1))[0]["via"], "confirm")
+        await self.new_events("vault_changed", 1)
+        self.assertEqual([(e["username"], e["password"])
+                          for e in self.engine.vault_file()["entries"]], [("bob", TYPED[1])])
 
     async def test_dismiss_stores_nothing(self):
         page = await self.submit_and_review("bob", TYPED[1])
