@@ -26,10 +26,13 @@
     chrome.runtime.sendMessage({ type: Msg.FILL_CHOICE, record_id: recordId }).catch(() => {});
   }
 
+  // A review that another panel replaced was not answered: the extension may have asked for the
+  // same review twice (its request crossing the page's loading), and the panel shown last is the
+  // one the user answers.
   async function review({ id, kind, domain, username }) {
     const confirm = kind === 'update' ? overlay.confirmUpdate : overlay.confirmSave;
     const save = await confirm(domain, username);
-    chrome.runtime.sendMessage({ type: Msg.REVIEW_ANSWER, id, save }).catch(() => {});
+    if (save !== null) chrome.runtime.sendMessage({ type: Msg.REVIEW_ANSWER, id, save }).catch(() => {});
   }
 
   function fill({ origin, username, password }) {

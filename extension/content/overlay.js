@@ -94,14 +94,14 @@
   }
 
   // A question about a captured login: true when the user presses `action`, false when they
-  // dismiss it.
+  // dismiss it, null when another panel took its place before the user answered.
   function confirm(label, lines, action) {
     return show(label, (panel, finish) => {
       panel.append(...lines, element('div', { className: 'row' }, [
         button('Dismiss', () => finish(false)),
         button(action, () => finish(true), { className: 'primary' }),
       ]));
-    }).then((answer) => answer === true);
+    });
   }
 
   const named = (username) => username || '(no username)';

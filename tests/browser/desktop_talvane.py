@@ -14,6 +14,11 @@ from desktop_app import DesktopApp, by, find  # noqa: E402
 from extension_harness import ENGINE_PORT  # noqa: E402
 
 
+def data_folder():
+    """Where talvane keeps the vault file (vault.enc) in the session."""
+    return os.path.join(os.environ["XDG_DATA_HOME"], "Talvane")
+
+
 def seed_device(entries, allowlist=()):
     """A set-up device: a secrets record in the session's Secret Service and a vault file."""
     key = os.urandom(32).hex()
@@ -21,12 +26,18 @@ def seed_device(entries, allowlist=()):
               "msg_hmac_key": os.urandom(32).hex(), "pair_allowlist": list(allowlist)}
     subprocess.run(["secret-tool", "store", "--label=Talvane", "service", "Talvane",
                     "account", "secrets:v1"], input=json.dumps(record), text=True, check=True)
-    data_dir = os.path.join(os.environ["XDG_DATA_HOME"], "Talvane")
-    os.makedirs(data_dir, exist_ok=True)
-    subprocess.run([os.environ["VAULT_FILE_CLI"], "save", data_dir, key],
+    os.makedirs(data_folder(), exist_ok=True)
+    subprocess.run([os.environ["VAULT_FILE_CLI"], "save", data_folder(), key],
                    input=json.dumps({"entries": entries}), text=True, check=True,
                    stdout=subprocess.DEVNULL)
     return record
+
+
+def saved_vault(record):
+    """The vault file on disk as the vault's own reading decrypts it with the record's key."""
+    return json.loads(subprocess.run([os.environ["VAULT_FILE_CLI"], "load", data_folder(),
+                                      record["vault_key"]], capture_output=True, text=True,
+                                     check=True).stdout)
 
 
 def stored_secrets():
@@ -55,5 +66,5 @@ def in_thread(check):
     return run
 
 
-def start_talvane(logs_dir):
-    return DesktopApp(env={"TALVANE_LOG_DIR": logs_dir})
+def start_talvane(logs_dir, env=None):
+    return DesktopApp(env={"TALVANE_LOG_DIR": logs_dir, **(env or {})})

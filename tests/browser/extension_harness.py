@@ -28,6 +28,20 @@ POPUP_URL = f"{EXTENSION_ORIGIN}/pages/popup.html"
 ENGINE_PORT = 8765
 
 
+# What a test page's own script saw of its fields (pages/page_watch.js), in the page or its frame.
+SEEN = "window.seen"
+SEEN_IN_FRAME = "document.getElementById('frame').contentWindow.seen"
+# A test page's login form was sent and the page it is sent to has loaded.
+LANDED = "location.pathname.endsWith('welcome.html') && document.readyState === 'complete'"
+
+
+async def type_login(page, username, password):
+    """The user types a login into a test page's form and clicks its sign-in button."""
+    await page.type_into("document.getElementById('user')", username)
+    await page.type_into("document.getElementById('pass')", password)
+    await page.click("#submit")
+
+
 def entry(domain, username, password, login_url="", display_name=""):
     return {"id": f"{domain}-{username}", "domain": domain, "username": username,
             "password": password, "display_name": display_name, "login_url": login_url,

@@ -1,13 +1,16 @@
 """A program of the test's own on Talvane's port 8765, standing in for the engine where the test
-needs one that can be wrong: it grants every pair claim with its own token and key, answers the
-signed request the extension checks its pairing with (entry_exists) once its signature checks
-out with that key, and signs what it sends the way Talvane does ("engine_ts",
-"reply_to", "engine_sig" over the canonical form), or gets one of those wrong on purpose."""
+needs one that can be wrong: it grants every pair claim with its own token and key (or refuses
+them all), answers the signed request the extension checks its pairing with (entry_exists) and
+those that fill a login into a page (peek, authorize_fill, getcreds: with a login of its own)
+once their signature checks out with that key, and signs what it sends the way Talvane does
+("engine_ts", "reply_to", "engine_sig" over the canonical form), or gets one of those wrong on
+purpose. It keeps every text it is sent."""
 import hmac
 import json
 import os
 import sys
 import time
+import urllib.parse
 
 import websockets
 
@@ -30,9 +33,26 @@ FAULTS = {
     "answering another request": lambda body, key: signed(dict(body, reply_to=body["reply_to"] + 1), key),
 }
 
+# The login the stand-in hands out for any site: a page that shows it was filled by the stand-in.
+ITS_LOGIN = {"username": "stand-in-user", "password": "stand-in-password"}
+
+
+def site_of(request):
+    """The site of the page's origin a request names, as an engine names it, for the two-label
+    sites of the tests."""
+    host = urllib.parse.urlsplit(request.get("domain", "")).hostname or ""
+    return ".".join(host.split(".")[-2:])
+
+
 ANSWERS = {
     "entry_exists": lambda request: {"action": "entry_exists_result", "req_id": request.get("req_id"),
                                      "domain": "", "username": "", "exists": False},
+    "peek": lambda request: {"action": "peek_result", "req_id": request.get("req_id"), "items": [
+        {"username": ITS_LOGIN["username"], "display": site_of(request), "record_id": "stand-in"}]},
+    "authorize_fill": lambda request: {"action": "authorized", "domain": site_of(request),
+                                       "username": request.get("username", ""),
+                                       "record_id": request.get("record_id", "")},
+    "getcreds": lambda request: {"action": "creds", "domain": site_of(request), **ITS_LOGIN},
 }
 
 
@@ -41,6 +61,8 @@ class StandInEngine:
         self.port = port
         self.token, self.key = os.urandom(16).hex(), os.urandom(32).hex()
         self.fault = "none"
+        self.grants = True  # whether it grants pair claims (with its own token and key)
+        self.heard = []  # every text it was sent, as sent
         self.received = []  # every message but the pair claims
         self.sockets = set()
         self.server = None
@@ -58,6 +80,13 @@ class StandInEngine:
         for ws in list(self.sockets):
             await ws.close()
 
+    async def announce_login(self, domain):
+        """Tells every connection of a one-click login for the site, as Talvane does when the
+        user clicks a Vault row, signed as it signs everything."""
+        body = {"action": "login", "domain": domain, "login_url": "", "engine_ts": int(time.time())}
+        for ws in list(self.sockets):
+            await ws.send(json.dumps(signed(body, self.key)))
+
     async def stop(self):
         self.server.close()
         await self.server.wait_closed()
@@ -72,10 +101,13 @@ class StandInEngine:
         self.sockets.add(ws)
         try:
             async for text in ws:
+                self.heard.append(text)
                 message = json.loads(text)
                 if message.get("action") == "pair_claim":
-                    await ws.send(json.dumps({"action": "pair_claim", "ok": True, "ws_token": self.token,
-                                              "hmac_key": self.key, "channel": "prod"}))
+                    await ws.send(json.dumps(
+                        {"action": "pair_claim", "ok": True, "ws_token": self.token,
+                         "hmac_key": self.key, "channel": "prod"} if self.grants else
+                        {"action": "pair_claim", "ok": False, "why": "extension not approved"}))
                     continue
                 self.received.append(message)
                 if not self._checks_out(message):

@@ -4,30 +4,25 @@ page, out of the page's reach, and only Save stores the login; a changed passwor
 confirmed in the page first. Pages that try to have something saved the user did not give get
 nothing saved."""
 import asyncio
+import json
 import sys
 import unittest
 
 from devtools import wait_until
-from extension_harness import BrowserCase, entry, vault
+from extension_harness import LANDED, BrowserCase, entry, type_login, vault
 
 TYPED = ("typed-secret-1", "typed-secret-2", "typed-secret-3", "typed-secret-4")
 SAVED = "saved-secret"
-LANDED = "location.pathname.endsWith('welcome.html') && document.readyState === 'complete'"
 
 
 class CaptureCase(BrowserCase):
     secrets_in_tests = (*TYPED, SAVED)
 
-    async def type_login(self, page, username, password):
-        await page.type_into("document.getElementById('user')", username)
-        await page.type_into("document.getElementById('pass')", password)
-        await page.click("#submit")
-
     async def fence(self, username):
         """A login typed into a proper page: its capture must be the next one the engine hears
         of, so nothing before it made one."""
         page = await self.browser.open(self.site.https_url("login.example.com", "login.html"))
-        await self.type_login(page, username, TYPED[3])
+        await type_login(page, username, TYPED[3])
         [capture] = await self.new_events("capture", 1)
         self.assertEqual((capture["status"], capture["username"]), ("enqueued", username))
         await self.new_events("vault_changed", 1)
@@ -55,7 +50,7 @@ class Capture(CaptureCase):
         for name, url, username, password, domain, login_url in cases:
             with self.subTest(name):
                 page = await self.browser.open(url)
-                await self.type_login(page, username, password)
+                await type_login(page, username, password)
                 self.assertEqual(await self.new_events("capture", 1), [
                     {"status": "enqueued", "domain": domain, "username": username,
                      "has_login_url": True, "via": "auto"}])
@@ -65,7 +60,7 @@ class Capture(CaptureCase):
 
     async def test_a_sign_in_click_that_stays_on_the_page_reports_nothing(self):
         page = await self.browser.open(self.site.http_url("127.0.0.1", "script_login.html?stay"))
-        await self.type_login(page, "dora", TYPED[3])
+        await type_login(page, "dora", TYPED[3])
         await page.wait_for("document.getElementById('message').textContent !== ''")
         await asyncio.sleep(3)  # something that does not happen: a short look
         self.assertEqual(self.untaken_events("capture"), [])
@@ -79,7 +74,7 @@ class CaptureReview(CaptureCase):
 
     async def submit_and_review(self, username, password):
         page = await self.browser.open(self.site.https_url("login.example.com", "login.html"))
-        await self.type_login(page, username, password)
+        await type_login(page, username, password)
         self.assertEqual((await self.new_events("capture", 1))[0]["status"], "review-sent")
         await page.wait_for(LANDED)
         async def review_shown():
@@ -101,6 +96,24 @@ class CaptureReview(CaptureCase):
         self.assertEqual([(e["domain"], e["username"], e["password"]) for e in self.engine.vault_file()["entries"]],
                          [("example.com", "ann", TYPED[0])])
         self.assertEqual(await page.shadow_buttons(), {})
+
+    async def test_a_review_shown_again_still_saves_on_save(self):
+        # The service worker may ask the page to show a review it shows already (its request
+        # crossed the page's loading): the panel the second one replaces is no answer of the
+        # user's, and Save on the one shown saves.
+        page = await self.submit_and_review("bob", TYPED[1])
+        # The first review of this browser's extension: its number is 1.
+        again = {"type": "review", "id": 1, "kind": "save", "domain": "example.com",
+                 "username": "bob"}
+        tab = await self.tab_id("welcome.html")
+        await self.options.evaluate(
+            f"chrome.tabs.sendMessage({tab}, {json.dumps(again)}, {{ frameId: 0 }})")
+        await page.wait_for("window.spy.added === 2")
+        await page.click_shadow_button("Save")
+        self.assertEqual((await self.new_events("capture", 1))[0]["via"], "confirm")
+        await self.new_events("vault_changed", 1)
+        self.assertEqual([(e["username"], e["password"])
+                          for e in self.engine.vault_file()["entries"]], [("bob", TYPED[1])])
 
     async def test_dismiss_stores_nothing(self):
         page = await self.submit_and_review("bob", TYPED[1])
@@ -132,7 +145,7 @@ class PasswordUpdate(CaptureCase):
         for name, answer, stored in cases:
             with self.subTest(name):
                 page = await self.browser.open(self.site.https_url("login.example.com", "login.html"))
-                await self.type_login(page, "ann", TYPED[0])
+                await type_login(page, "ann", TYPED[0])
                 await page.wait_for(LANDED)
 
                 async def question():
@@ -151,7 +164,7 @@ class PasswordUpdate(CaptureCase):
 
     async def test_the_saved_password_typed_again_asks_nothing(self):
         page = await self.browser.open(self.site.https_url("login.example.com", "login.html"))
-        await self.type_login(page, "ann", SAVED)
+        await type_login(page, "ann", SAVED)
         self.assertIn((await self.new_events("capture", 1))[0]["status"], ("no-change", "drop-self"))
         await page.wait_for(LANDED)
         self.assertEqual(await page.shadow_buttons(), {})

@@ -6,13 +6,9 @@ import asyncio
 import sys
 import unittest
 
-from extension_harness import POPUP_URL, BrowserCase, entry, vault
+from extension_harness import POPUP_URL, SEEN, SEEN_IN_FRAME, BrowserCase, entry, vault
 
 PASSWORDS = ("pw-ann", "pw-bob", "pw-carl")
-
-# What the page's own script saw of the fields (page_watch.js), in the page or its frame.
-SEEN = "window.seen"
-SEEN_IN_FRAME = "document.getElementById('frame').contentWindow.seen"
 
 
 class OneClickLogin(BrowserCase):

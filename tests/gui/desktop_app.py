@@ -65,6 +65,10 @@ def enabled(node):
     return node.getState().contains(pyatspi.STATE_ENABLED)
 
 
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
 def shown(role, name=None):
     return lambda node: by(role, name)(node) and showing(node)
 

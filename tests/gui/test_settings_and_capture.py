@@ -12,9 +12,8 @@ import subprocess
 import tempfile
 import unittest
 
-import pyatspi
-
-from desktop_app import DesktopApp, DesktopTestCase, by, find, find_all, gone, shown, wait_for
+from desktop_app import (DesktopApp, DesktopTestCase, by, checked, find, find_all, gone, shown,
+                         wait_for)
 from seeded_device import pair, port_open, seed_device
 from vault_crypto import decrypt_vault
 
@@ -44,10 +43,6 @@ def stored_record():
     lookup = subprocess.run(["secret-tool", "lookup", *SECRETS_RECORD], capture_output=True,
                             text=True)
     return json.loads(lookup.stdout) if lookup.returncode == 0 and lookup.stdout else None
-
-
-def checked(node):
-    return node.getState().contains(pyatspi.STATE_CHECKED)
 
 
 def read(path):
