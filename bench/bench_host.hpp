@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
 #include "support/memory_credential_store.hpp"
 #include "ui_qt/core/hosting/engine_host.hpp"
 

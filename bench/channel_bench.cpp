@@ -11,8 +11,8 @@
 
 #include "bench/channel_fixture.hpp"
 #include "bench/ratio_reporter.hpp"
-#include "server/canonical_json.hpp"
-#include "server/message_verification.hpp"
+#include "server/channel/canonical_json.hpp"
+#include "server/channel/message_verification.hpp"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "bench/scratch_dir.hpp"
 #include "bench/ws_peers.hpp"
-#include "corvane/crypto.hpp"
-#include "corvane/vault_document.hpp"
-#include "server/canonical_json.hpp"
-#include "server/engine.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/channel/canonical_json.hpp"
+#include "server/engine/engine.hpp"
 #include "support/memory_credential_store.hpp"
 
 namespace bench_support {

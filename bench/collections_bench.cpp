@@ -9,7 +9,7 @@
 
 #include "bench/vault_tab_window.hpp"
 #include "bench/widget_bench_main.hpp"
-#include "corvane/vault_document.hpp"
+#include "corvane/vault/vault_document.hpp"
 #include "ui_qt/browser/site_opener.hpp"
 #include "ui_qt/collections/collection_rows.hpp"
 #include "ui_qt/collections/collections_tab.hpp"

@@ -7,8 +7,8 @@
 
 #include "bench/ratio_reporter.hpp"
 #include "bench/scratch_dir.hpp"
-#include "corvane/vault_document.hpp"
-#include "server/engine.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/engine/engine.hpp"
 #include "support/memory_credential_store.hpp"
 
 namespace {

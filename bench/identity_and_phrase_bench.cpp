@@ -10,8 +10,8 @@
 #include <openssl/evp.h>
 
 #include "bench/ratio_reporter.hpp"
-#include "corvane/domain.hpp"
-#include "corvane/seed.hpp"
+#include "corvane/crypto/seed.hpp"
+#include "corvane/sites/domain.hpp"
 
 namespace {
 

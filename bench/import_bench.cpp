@@ -10,10 +10,10 @@
 
 #include "bench/bench_host.hpp"
 #include "bench/ratio_reporter.hpp"
-#include "corvane/csv_logins.hpp"
-#include "corvane/csv_records.hpp"
-#include "corvane/vault_document.hpp"
-#include "server/engine.hpp"
+#include "corvane/import/csv_logins.hpp"
+#include "corvane/import/csv_records.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/engine/engine.hpp"
 #include "support/temp_dir.hpp"
 #include "ui_qt/core/changes/login_import_mutator.hpp"
 

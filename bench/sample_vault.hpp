@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "corvane/crypto.hpp"
-#include "corvane/vault_document.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/vault/vault_document.hpp"
 
 namespace bench {
 

@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "bench/ratio_reporter.hpp"
-#include "corvane/secrets_record.hpp"
-#include "corvane/vault_document.hpp"
-#include "server/vault_settings.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/vault/vault_settings.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"

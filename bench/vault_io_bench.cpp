@@ -16,10 +16,10 @@
 #include "bench/ratio_reporter.hpp"
 #include "bench/sample_vault.hpp"
 #include "bench/scratch_dir.hpp"
-#include "corvane/file_ops.hpp"
-#include "corvane/vault_document.hpp"
-#include "corvane/vault_format.hpp"
-#include "corvane/vaultio.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "corvane/vault/vault_format.hpp"
+#include "corvane/vault/vaultio.hpp"
 
 namespace {
 

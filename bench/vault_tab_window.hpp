@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "bench/bench_host.hpp"
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 #include "support/temp_dir.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/vault/vault_tab.hpp"

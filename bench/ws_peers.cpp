@@ -8,7 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "server/ws_server.hpp"
+#include "server/channel/ws_server.hpp"
 
 namespace bench_support {
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "corvane/crypto.hpp"
-#include "corvane/json_text.hpp"
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/text/json_text.hpp"
 #include "fuzz/signed_frame.hpp"
-#include "server/canonical_json.hpp"
-#include "server/message_verification.hpp"
+#include "server/channel/canonical_json.hpp"
+#include "server/channel/message_verification.hpp"
 
 namespace {
 

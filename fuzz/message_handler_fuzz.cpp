@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
 #include "fuzz/signed_frame.hpp"
-#include "server/engine.hpp"
-#include "server/engine_loop.hpp"
+#include "server/engine/engine.hpp"
+#include "server/engine/engine_loop.hpp"
 #include "support/engine_test_peer.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"

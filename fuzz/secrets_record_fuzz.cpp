@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
 #include "support/memory_credential_store.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "corvane/crypto.hpp"
-#include "corvane/json_text.hpp"
-#include "corvane/secrets_record.hpp"
-#include "server/canonical_json.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/text/json_text.hpp"
+#include "server/channel/canonical_json.hpp"
 
 namespace fuzz_support {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "corvane/domain.hpp"
-#include "corvane/unicode_text.hpp"
-#include "server/site_identity.hpp"
-#include "server/url_parts.hpp"
+#include "corvane/sites/domain.hpp"
+#include "corvane/text/unicode_text.hpp"
+#include "server/login/site_identity.hpp"
+#include "server/login/url_parts.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

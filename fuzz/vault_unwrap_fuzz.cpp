@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "corvane/crypto.hpp"
-#include "corvane/vault_document.hpp"
-#include "corvane/vault_format.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "corvane/vault/vault_format.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The account index answers every look-up as the walking look-ups of vault_document do.
-#include "corvane/account_index.hpp"
+#include "corvane/vault/account_index.hpp"
 
-#include "corvane/vault_document.hpp"
+#include "corvane/vault/vault_document.hpp"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "corvane/app_dir.hpp"
+#include "corvane/platform/app_dir.hpp"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "corvane/crypto.hpp"
+#include "corvane/crypto/crypto.hpp"
 
 #include <algorithm>
 

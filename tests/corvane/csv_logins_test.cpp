@@ -1,4 +1,4 @@
-#include "corvane/csv_logins.hpp"
+#include "corvane/import/csv_logins.hpp"
 
 #include <gtest/gtest.h>
 

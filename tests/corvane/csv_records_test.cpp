@@ -1,4 +1,4 @@
-#include "corvane/csv_records.hpp"
+#include "corvane/import/csv_records.hpp"
 
 #include <gtest/gtest.h>
 

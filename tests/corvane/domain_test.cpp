@@ -1,4 +1,4 @@
-#include "corvane/domain.hpp"
+#include "corvane/sites/domain.hpp"
 
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "corvane/file_ops.hpp"
+#include "corvane/vault/file_ops.hpp"
 
 #include <sys/stat.h>
 

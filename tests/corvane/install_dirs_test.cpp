@@ -1,4 +1,4 @@
-#include "corvane/install_dirs.hpp"
+#include "corvane/platform/install_dirs.hpp"
 
 #include <gtest/gtest.h>
 

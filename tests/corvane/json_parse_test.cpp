@@ -1,4 +1,4 @@
-#include "corvane/json_parse.hpp"
+#include "corvane/text/json_parse.hpp"
 
 #include <gtest/gtest.h>
 

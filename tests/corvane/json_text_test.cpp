@@ -1,4 +1,4 @@
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "corvane/launcher.hpp"
+#include "corvane/platform/launcher.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -1,8 +1,8 @@
-#include "corvane/login_import_plan.hpp"
+#include "corvane/import/login_import_plan.hpp"
 
 #include <gtest/gtest.h>
 
-#include "corvane/vault_document.hpp"
+#include "corvane/vault/vault_document.hpp"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 // New passwords: length, classes, the bytes and draws that are thrown away, and the spread of
 // characters, which must be that of a uniform choice among the strings holding every class.
-#include "corvane/password_generator.hpp"
+#include "corvane/crypto/password_generator.hpp"
 
 #include <cmath>
 #include <deque>

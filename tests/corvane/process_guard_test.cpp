@@ -1,4 +1,4 @@
-#include "corvane/process_guard.hpp"
+#include "corvane/platform/process_guard.hpp"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>

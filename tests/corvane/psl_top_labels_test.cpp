@@ -1,4 +1,4 @@
-#include "corvane/psl_top_labels.hpp"
+#include "corvane/sites/psl_top_labels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
 
 #include <regex>
 

@@ -1,11 +1,11 @@
-#include "corvane/seed.hpp"
+#include "corvane/crypto/seed.hpp"
 
 #include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "corvane/bip39_wordlist.hpp"
+#include "corvane/crypto/bip39_wordlist.hpp"
 #include "support/case_name.hpp"
 
 namespace corvane {

@@ -1,4 +1,4 @@
-#include "corvane/unicode_text.hpp"
+#include "corvane/text/unicode_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "corvane/vault_document.hpp"
+#include "corvane/vault/vault_document.hpp"
 
 #include <regex>
 

@@ -1,8 +1,8 @@
-#include "corvane/vault_format.hpp"
+#include "corvane/vault/vault_format.hpp"
 
 #include <gtest/gtest.h>
 
-#include "corvane/json_parse.hpp"
+#include "corvane/text/json_parse.hpp"
 #include "support/case_name.hpp"
 #include "support/version1_image.hpp"
 

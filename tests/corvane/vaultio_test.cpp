@@ -1,4 +1,4 @@
-#include "corvane/vaultio.hpp"
+#include "corvane/vault/vaultio.hpp"
 
 #include <fstream>
 
@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/vault_document.hpp"
-#include "corvane/vault_format.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "corvane/vault/vault_format.hpp"
 #include "support/case_name.hpp"
 #include "support/manual_clock.hpp"
 #include "support/temp_dir.hpp"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "corvane/seed.hpp"
-#include "corvane/vault_document.hpp"
+#include "corvane/crypto/seed.hpp"
+#include "corvane/vault/vault_document.hpp"
 #include "support/case_name.hpp"
 #include "support/desktop_host.hpp"
 #include "support/phrases.hpp"

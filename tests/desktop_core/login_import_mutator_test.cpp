@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/vault_document.hpp"
-#include "server/collections.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/vault/collections.hpp"
 
 namespace {
 

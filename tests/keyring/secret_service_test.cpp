@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/credential_store_secret_service.hpp"
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/platform/credential_store_secret_service.hpp"
 
 namespace corvane {
 namespace {

@@ -3,11 +3,11 @@
 // exercised end to end against python3-websockets in tests/interop.
 #include <gtest/gtest.h>
 
-#include "corvane/vault_format.hpp"
-#include "server/handshake_policy.hpp"
-#include "server/invalid_frame_budget.hpp"
-#include "server/pairing.hpp"
-#include "server/record_id.hpp"
+#include "corvane/vault/vault_format.hpp"
+#include "server/channel/handshake_policy.hpp"
+#include "server/channel/invalid_frame_budget.hpp"
+#include "server/channel/pairing.hpp"
+#include "server/vault/record_id.hpp"
 #include "support/case_name.hpp"
 
 namespace server {

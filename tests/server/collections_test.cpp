@@ -1,10 +1,10 @@
-#include "server/collections.hpp"
+#include "server/vault/collections.hpp"
 
 #include <regex>
 
 #include <gtest/gtest.h>
 
-#include "corvane/vault_document.hpp"
+#include "corvane/vault/vault_document.hpp"
 
 namespace server {
 namespace {

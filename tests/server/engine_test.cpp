@@ -1,4 +1,4 @@
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +13,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/vault/file_ops.hpp"
 #include "support/engine_harness.hpp"
 
 namespace server {

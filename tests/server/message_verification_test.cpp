@@ -1,8 +1,8 @@
-#include "server/message_verification.hpp"
+#include "server/channel/message_verification.hpp"
 
 #include <gtest/gtest.h>
 
-#include "corvane/crypto.hpp"
+#include "corvane/crypto/crypto.hpp"
 #include "support/case_name.hpp"
 
 namespace server {

@@ -1,13 +1,13 @@
 // Admission by the owner of the client's socket, asked of the real kernel over a real loopback
 // connection; another OS user's client is tried end to end in tests/interop.
-#include "server/peer_owner.hpp"
+#include "server/channel/peer_owner.hpp"
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
 
 namespace server {
 namespace {

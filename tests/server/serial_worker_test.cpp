@@ -1,4 +1,4 @@
-#include "server/serial_worker.hpp"
+#include "server/engine/serial_worker.hpp"
 
 #include <latch>
 #include <thread>

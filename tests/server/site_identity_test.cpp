@@ -1,4 +1,4 @@
-#include "server/site_identity.hpp"
+#include "server/login/site_identity.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/site_index.hpp"
+#include "server/vault/site_index.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "server/vault_settings.hpp"
+#include "server/vault/vault_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/case_name.hpp"
 
-#include "corvane/json_parse.hpp"
-#include "corvane/vault_document.hpp"
+#include "corvane/text/json_parse.hpp"
+#include "corvane/vault/vault_document.hpp"
 
 namespace server {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/secrets_record.hpp"
-#include "corvane/vault_format.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "corvane/vault/vault_format.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 #include "support/temp_dir.hpp"

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "corvane/vault_document.hpp"
-#include "corvane/vaultio.hpp"
-#include "server/engine.hpp"
-#include "server/engine_loop.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "corvane/vault/vaultio.hpp"
+#include "server/engine/engine.hpp"
+#include "server/engine/engine_loop.hpp"
 #include "support/engine_test_peer.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"

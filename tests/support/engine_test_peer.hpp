@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "server/engine.hpp"
-#include "server/engine_loop.hpp"
+#include "server/engine/engine.hpp"
+#include "server/engine/engine_loop.hpp"
 
 namespace server {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "corvane/clock.hpp"
+#include "corvane/platform/clock.hpp"
 
 namespace test_support {
 

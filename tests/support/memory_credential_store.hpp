@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "corvane/credential_store.hpp"
+#include "corvane/platform/credential_store.hpp"
 
 namespace test_support {
 

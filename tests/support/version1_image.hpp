@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "corvane/crypto.hpp"
-#include "corvane/vault_format.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/vault/vault_format.hpp"
 
 namespace test_support {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "server/canonical_json.hpp"
+#include "server/channel/canonical_json.hpp"
 
 int main(int argc, char** argv) {
   const bool from_text = argc == 2 && std::string(argv[1]) == "--from-text";

@@ -23,8 +23,8 @@
 #include <string>
 #include <thread>
 
-#include "corvane/secrets_record.hpp"
-#include "server/engine.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "server/engine/engine.hpp"
 #include "support/manual_clock.hpp"
 #include "support/memory_credential_store.hpp"
 

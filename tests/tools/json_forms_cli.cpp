@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 int main() {
   std::string line;

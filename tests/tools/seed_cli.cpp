@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "corvane/seed.hpp"
+#include "corvane/crypto/seed.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "corvane/vaultio.hpp"
+#include "corvane/vault/vaultio.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -10,9 +10,9 @@
 #include <iostream>
 #include <string>
 
-#include "corvane/crypto.hpp"
-#include "corvane/secrets_record.hpp"
-#include "server/engine.hpp"
+#include "corvane/crypto/crypto.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "server/engine/engine.hpp"
 #include "support/memory_credential_store.hpp"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/vault_document.hpp"
-#include "corvane/vault_format.hpp"
-#include "desktop_harness.hpp"
-#include "modal_answers.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "corvane/vault/vault_format.hpp"
 #include "support/case_name.hpp"
+#include "ui/desktop_harness.hpp"
+#include "ui/modal_answers.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/capture/capture_review_dialog.hpp"
 #include "ui_qt/core/changes/capture_mutators.hpp"

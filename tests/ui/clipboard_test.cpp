@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "desktop_harness.hpp"
-#include "pending_clearings.hpp"
 #include "support/case_name.hpp"
+#include "ui/desktop_harness.hpp"
+#include "ui/pending_clearings.hpp"
 
 namespace {
 

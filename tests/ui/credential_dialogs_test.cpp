@@ -12,8 +12,8 @@
 #include <optional>
 #include <string_view>
 
-#include "modal_answers.hpp"
 #include "support/case_name.hpp"
+#include "ui/modal_answers.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/dialogs/add_site_dialog.hpp"
 #include "ui_qt/dialogs/edit_entry_dialog.hpp"

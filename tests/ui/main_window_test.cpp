@@ -11,9 +11,9 @@
 #include <latch>
 #include <thread>
 
-#include "corvane/vault_document.hpp"
-#include "desktop_harness.hpp"
+#include "corvane/vault/vault_document.hpp"
 #include "support/engine_test_peer.hpp"
+#include "ui/desktop_harness.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/collections/collections_tab.hpp"
 #include "ui_qt/settings/settings_tab.hpp"

@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "desktop_harness.hpp"
+#include "ui/desktop_harness.hpp"
 #include "ui_qt/browser/pair_consent_question.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "desktop_harness.hpp"
+#include "ui/desktop_harness.hpp"
 
 namespace test_support {
 

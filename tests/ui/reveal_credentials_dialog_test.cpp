@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "desktop_harness.hpp"
-#include "modal_answers.hpp"
-#include "pending_clearings.hpp"
 #include "support/case_name.hpp"
+#include "ui/desktop_harness.hpp"
+#include "ui/modal_answers.hpp"
+#include "ui/pending_clearings.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/widgets/no_select_line_edit.hpp"
 

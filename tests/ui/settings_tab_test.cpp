@@ -6,14 +6,14 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/vault_document.hpp"
-#include "corvane/vault_format.hpp"
-#include "corvane/vaultio.hpp"
-#include "desktop_harness.hpp"
-#include "modal_answers.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "corvane/vault/vault_format.hpp"
+#include "corvane/vault/vaultio.hpp"
 #include "support/case_name.hpp"
 #include "support/manual_clock.hpp"
+#include "ui/desktop_harness.hpp"
+#include "ui/modal_answers.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/style/app_font.hpp"
 #include "ui_qt/widgets/toggle_switch.hpp"

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "corvane/vault_document.hpp"
-#include "desktop_harness.hpp"
+#include "corvane/vault/vault_document.hpp"
 #include "support/case_name.hpp"
+#include "ui/desktop_harness.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "corvane/vault_document.hpp"
-#include "desktop_harness.hpp"
+#include "corvane/vault/vault_document.hpp"
 #include "support/case_name.hpp"
 #include "support/engine_harness.hpp"
+#include "ui/desktop_harness.hpp"
 #include "ui_qt/core/hosting/api_version_check.hpp"
 #include "ui_qt/core/system/startup_messages.hpp"
 

@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QTest>
 
-#include "desktop_harness.hpp"
+#include "ui/desktop_harness.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 namespace desktop {
 namespace {

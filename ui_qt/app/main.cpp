@@ -1,5 +1,5 @@
 // Entry point of the desktop application.
-#include "corvane/process_guard.hpp"
+#include "corvane/platform/process_guard.hpp"
 #include "ui_qt/app/desktop_main.hpp"
 #include "ui_qt/core/hosting/engine_host.hpp"
 

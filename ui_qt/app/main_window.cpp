@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/app/resources.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/capture/capture_setting.hpp"

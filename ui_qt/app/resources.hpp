@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "corvane/platform.hpp"
+#include "corvane/platform/platform.hpp"
 
 namespace desktop {
 

@@ -1,6 +1,6 @@
 #include "ui_qt/app/vault_change.hpp"
 
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 
 namespace desktop {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "server/mutation_request.hpp"
+#include "server/vault/mutation_request.hpp"
 
 namespace server {
 class Engine;

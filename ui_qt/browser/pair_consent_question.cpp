@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
 
 namespace desktop {
 

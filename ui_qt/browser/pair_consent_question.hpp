@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 class QMessageBox;
 class QWidget;

@@ -3,9 +3,9 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "corvane/domain.hpp"
-#include "server/engine.hpp"
-#include "server/site_identity.hpp"
+#include "corvane/sites/domain.hpp"
+#include "server/engine/engine.hpp"
+#include "server/login/site_identity.hpp"
 
 namespace desktop {
 namespace {

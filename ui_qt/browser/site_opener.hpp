@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "corvane/json_text.hpp"
-#include "corvane/launcher.hpp"
-#include "corvane/platform.hpp"
+#include "corvane/platform/launcher.hpp"
+#include "corvane/platform/platform.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace server {
 class Engine;

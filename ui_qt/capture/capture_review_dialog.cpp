@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "corvane/vault_document.hpp"
-#include "server/engine.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/app/vault_change.hpp"
 #include "ui_qt/core/changes/capture_mutators.hpp"
 #include "ui_qt/core/changes/secret_text.hpp"

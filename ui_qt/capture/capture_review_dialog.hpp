@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 class QCheckBox;
 class QLineEdit;

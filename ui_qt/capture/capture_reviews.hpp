@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 #include "ui_qt/core/hosting/background_runner.hpp"
 
 class QWidget;

@@ -1,7 +1,7 @@
 #include "ui_qt/capture/capture_setting.hpp"
 
-#include "server/engine.hpp"
-#include "server/vault_settings.hpp"
+#include "server/engine/engine.hpp"
+#include "server/vault/vault_settings.hpp"
 
 namespace desktop {
 

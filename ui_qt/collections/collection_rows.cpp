@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "corvane/domain.hpp"
-#include "corvane/unicode_text.hpp"
-#include "server/collections.hpp"
-#include "server/engine.hpp"
+#include "corvane/sites/domain.hpp"
+#include "corvane/text/unicode_text.hpp"
+#include "server/engine/engine.hpp"
+#include "server/vault/collections.hpp"
 
 namespace desktop {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace server {
 class Engine;

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <optional>
 
-#include "server/collections.hpp"
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
+#include "server/vault/collections.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/app/vault_change.hpp"
 #include "ui_qt/browser/site_opener.hpp"

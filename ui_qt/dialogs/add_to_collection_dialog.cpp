@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "corvane/domain.hpp"
+#include "corvane/sites/domain.hpp"
 #include "ui_qt/widgets/comfy_lineedit.hpp"
 
 namespace desktop {

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 class QLineEdit;
 

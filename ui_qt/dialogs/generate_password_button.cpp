@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "corvane/password_generator.hpp"
+#include "corvane/crypto/password_generator.hpp"
 #include "ui_qt/core/changes/secret_text.hpp"
 #include "ui_qt/widgets/wipe_line_edit.hpp"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "corvane/seed.hpp"
+#include "corvane/crypto/seed.hpp"
 #include "ui_qt/core/changes/secret_text.hpp"
 
 namespace desktop {

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QList>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 class QLabel;
 class QPlainTextEdit;

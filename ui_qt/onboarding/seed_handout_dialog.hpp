@@ -4,7 +4,7 @@
 #include <QList>
 #include <QStringList>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 class QCheckBox;
 class QLabel;

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "server/engine.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/capture/capture_setting.hpp"
 #include "ui_qt/core/hosting/engine_host.hpp"
 #include "ui_qt/core/system/autostart.hpp"

@@ -3,8 +3,8 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "server/engine.hpp"
-#include "server/vault_settings.hpp"
+#include "server/engine/engine.hpp"
+#include "server/vault/vault_settings.hpp"
 #include "ui_qt/app/clipboard.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/app/vault_change.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace desktop {
 namespace {

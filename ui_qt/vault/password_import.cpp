@@ -10,9 +10,9 @@
 #include <memory>
 #include <string_view>
 
-#include "corvane/file_ops.hpp"
-#include "corvane/login_import_plan.hpp"
-#include "server/engine.hpp"
+#include "corvane/import/login_import_plan.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/app/vault_change.hpp"
 #include "ui_qt/core/changes/login_import_mutator.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "corvane/domain.hpp"
-#include "server/engine.hpp"
+#include "corvane/sites/domain.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/core/hosting/thread_result.hpp"
 #include "ui_qt/vault/search_text.hpp"
 

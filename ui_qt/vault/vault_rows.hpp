@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace server {
 class Engine;

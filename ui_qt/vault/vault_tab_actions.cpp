@@ -1,9 +1,9 @@
 // What a click or a key on a Vault row does: log in, reveal, edit, remove; and adding a site.
 #include <QMessageBox>
 
-#include "corvane/domain.hpp"
-#include "server/engine.hpp"
-#include "server/site_identity.hpp"
+#include "corvane/sites/domain.hpp"
+#include "server/engine/engine.hpp"
+#include "server/login/site_identity.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/app/vault_change.hpp"
 #include "ui_qt/core/changes/secret_text.hpp"

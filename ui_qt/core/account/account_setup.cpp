@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "corvane/credential_store.hpp"
-#include "corvane/file_ops.hpp"
-#include "corvane/secrets_record.hpp"
-#include "corvane/seed.hpp"
-#include "corvane/vault_format.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/crypto/seed.hpp"
+#include "corvane/platform/credential_store.hpp"
+#include "corvane/vault/file_ops.hpp"
+#include "corvane/vault/vault_format.hpp"
 #include "ui_qt/core/hosting/engine_host.hpp"
 #include "ui_qt/core/hosting/off_gui_thread.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 namespace desktop {
 

@@ -1,6 +1,6 @@
 #include "ui_qt/core/changes/capture_mutators.hpp"
 
-#include "server/site_identity.hpp"
+#include "server/login/site_identity.hpp"
 #include "ui_qt/core/changes/vault_mutators.hpp"
 
 namespace desktop {

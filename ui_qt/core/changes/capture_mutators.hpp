@@ -3,8 +3,8 @@
 #include <QString>
 #include <string>
 
-#include "corvane/secure_bytes.hpp"
-#include "server/mutation_request.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
+#include "server/vault/mutation_request.hpp"
 
 namespace desktop {
 

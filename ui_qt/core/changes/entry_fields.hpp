@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace desktop {
 

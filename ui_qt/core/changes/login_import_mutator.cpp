@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "corvane/account_index.hpp"
-#include "corvane/login_import_plan.hpp"
-#include "corvane/vault_document.hpp"
-#include "server/collections.hpp"
-#include "server/site_identity.hpp"
+#include "corvane/import/login_import_plan.hpp"
+#include "corvane/vault/account_index.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/login/site_identity.hpp"
+#include "server/vault/collections.hpp"
 #include "ui_qt/core/changes/vault_mutators.hpp"
 
 namespace desktop {

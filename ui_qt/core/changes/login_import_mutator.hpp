@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "corvane/csv_logins.hpp"
-#include "server/mutation_request.hpp"
+#include "corvane/import/csv_logins.hpp"
+#include "server/vault/mutation_request.hpp"
 
 namespace desktop {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string_view>
 
-#include "corvane/secure_bytes.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
 
 namespace desktop {
 

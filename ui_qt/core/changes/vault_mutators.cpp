@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "corvane/domain.hpp"
-#include "corvane/unicode_text.hpp"
-#include "corvane/vault_document.hpp"
+#include "corvane/sites/domain.hpp"
+#include "corvane/text/unicode_text.hpp"
+#include "corvane/vault/vault_document.hpp"
 #include "ui_qt/core/changes/entry_fields.hpp"
 
 namespace desktop {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "corvane/secure_bytes.hpp"
-#include "server/mutation_request.hpp"
+#include "corvane/crypto/secure_bytes.hpp"
+#include "server/vault/mutation_request.hpp"
 
 namespace desktop {
 

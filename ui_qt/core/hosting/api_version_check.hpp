@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace desktop {
 

@@ -3,7 +3,7 @@
 #include <QMetaType>
 #include <memory>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 
 namespace desktop {
 

@@ -1,6 +1,6 @@
 #include "ui_qt/core/hosting/engine_event_reaction.hpp"
 
-#include "corvane/unicode_text.hpp"
+#include "corvane/text/unicode_text.hpp"
 
 namespace desktop {
 namespace {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "corvane/json_text.hpp"
+#include "corvane/text/json_text.hpp"
 #include "ui_qt/core/toast_kind.hpp"
 
 namespace desktop {

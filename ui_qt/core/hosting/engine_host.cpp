@@ -4,11 +4,11 @@
 #include <limits>
 #include <utility>
 
-#include "corvane/app_dir.hpp"
-#include "corvane/domain.hpp"
-#include "corvane/secrets_record.hpp"
-#include "corvane/vault_document.hpp"
-#include "server/vault_settings.hpp"
+#include "corvane/crypto/secrets_record.hpp"
+#include "corvane/platform/app_dir.hpp"
+#include "corvane/sites/domain.hpp"
+#include "corvane/vault/vault_document.hpp"
+#include "server/vault/vault_settings.hpp"
 #include "ui_qt/core/hosting/notify_bridge.hpp"
 #include "ui_qt/core/hosting/thread_heap.hpp"
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <memory>
 
-#include "corvane/clock.hpp"
-#include "corvane/credential_store.hpp"
-#include "corvane/vaultio.hpp"
-#include "server/engine.hpp"
+#include "corvane/platform/clock.hpp"
+#include "corvane/platform/credential_store.hpp"
+#include "corvane/vault/vaultio.hpp"
+#include "server/engine/engine.hpp"
 #include "ui_qt/core/hosting/named_thread.hpp"
 #include "ui_qt/core/hosting/thread_result.hpp"
 

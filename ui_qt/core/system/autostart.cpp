@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "corvane/install_dirs.hpp"
+#include "corvane/platform/install_dirs.hpp"
 
 namespace desktop {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "corvane/platform.hpp"
+#include "corvane/platform/platform.hpp"
 
 namespace desktop {
 

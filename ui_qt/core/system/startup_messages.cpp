@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "corvane/secrets_record.hpp"
+#include "corvane/crypto/secrets_record.hpp"
 
 namespace desktop {
 namespace {

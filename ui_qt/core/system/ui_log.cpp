@@ -4,8 +4,8 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "corvane/app_dir.hpp"
-#include "corvane/unicode_text.hpp"
+#include "corvane/platform/app_dir.hpp"
+#include "corvane/text/unicode_text.hpp"
 
 namespace desktop {
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvane/platform.hpp"
+#include "corvane/platform/platform.hpp"
 
 namespace desktop {
 
