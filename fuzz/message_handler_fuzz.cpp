@@ -14,6 +14,7 @@
 
 #include "corvane/crypto/secrets_record.hpp"
 #include "fuzz/signed_frame.hpp"
+#include "server/channel/ws_server.hpp"
 #include "server/engine/engine.hpp"
 #include "server/engine/engine_loop.hpp"
 #include "support/engine_test_peer.hpp"
@@ -63,6 +64,19 @@ class MemoryServer final : public server::WsServer {
   Handler handler;
 };
 
+// Opens the in-memory server and keeps it for the fuzzer to reach.
+class MemoryListener final : public server::WsListener {
+ public:
+  std::unique_ptr<server::WsServer> listen(const asio::any_io_executor&,
+                                           const server::WsServerOptions&,
+                                           server::WsServer::Handler handler) override {
+    auto memory = std::make_unique<MemoryServer>(std::move(handler));
+    server = memory.get();
+    return memory;
+  }
+  MemoryServer* server = nullptr;
+};
+
 struct RunningEngine {
   RunningEngine() {
     corvane::save_new_install(store, corvane::SecureBytes(32, 0x5a));
@@ -74,13 +88,7 @@ struct RunningEngine {
         .env = [](const std::string&) { return std::optional<std::string>(); },
         .log_sink = [](const std::string&) {},
         .process_starter = [](const std::vector<std::string>&) {},
-        .listen =
-            [this](const asio::any_io_executor&, const server::WsServerOptions&,
-                   server::WsServer::Handler handler) {
-              auto memory = std::make_unique<MemoryServer>(std::move(handler));
-              server_ = memory.get();
-              return std::unique_ptr<server::WsServer>(std::move(memory));
-            },
+        .listener = listener,
         // No socket stands behind the connection for the system to name an owner of.
         .peer_owner =
             [](const server::TcpEnds&) {
@@ -98,7 +106,7 @@ struct RunningEngine {
     auto connection = std::make_shared<MemoryConnection>(std::move(frames));
     std::promise<void> done;
     const std::shared_ptr<server::EngineLoop> loop = server::EngineTestPeer::loop(*engine);
-    asio::co_spawn(loop->context, server_->handler(connection),
+    asio::co_spawn(loop->context, listener->server->handler(connection),
                    [&done](std::exception_ptr) { done.set_value(); });
     done.get_future().wait();
   }
@@ -107,8 +115,8 @@ struct RunningEngine {
   test_support::MemoryCredentialStore store;
   test_support::ManualClock clock{1'700'000'000.0};
   corvane::VaultIO vault_io{corvane::VaultFiles::in(dir.path()), clock, {}};
+  std::shared_ptr<MemoryListener> listener = std::make_shared<MemoryListener>();
   std::unique_ptr<server::Engine> engine;
-  MemoryServer* server_ = nullptr;
   std::thread thread;
 };
 

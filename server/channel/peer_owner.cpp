@@ -152,4 +152,9 @@ std::string program_holding_socket(unsigned long) {
 
 #endif
 
+bool admits_peer(const PeerOwner& owner) {
+  return owner.verdict == PeerOwner::Verdict::this_user ||
+         owner.verdict == PeerOwner::Verdict::unchecked;
+}
+
 }  // namespace server

@@ -26,6 +26,11 @@ struct PeerOwner {
   unsigned long inode = 0;  // the client socket's inode, where the system names it
 };
 
+// Whether a connection whose client socket has that owner may go on to the handshake: the
+// loopback port is open to every process of every OS user on the machine, and only this user's
+// browser may reach the vault. A client whose owner the system cannot name is refused too.
+bool admits_peer(const PeerOwner& owner);
+
 // Who owns the client's end of a loopback connection to this process. On Linux the kernel's socket
 // diagnostics (netlink, inet_diag) report the owning user of the client's socket; elsewhere the
 // answer is `unchecked`. Never blocks for long: the kernel answers at once or not at all.

@@ -3,11 +3,13 @@
 // extension expects. The actions are plain functions that return the reply and the event; only
 // the sending is a loop task.
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "corvane/text/unicode_text.hpp"
 #include "corvane/vault/vault_document.hpp"
-#include "server/engine/engine.hpp"
+#include "server/channel/protocol_actions.hpp"
+#include "server/engine/engine_core.hpp"
 #include "server/engine/engine_loop.hpp"
 #include "server/login/site_identity.hpp"
 #include "server/vault/collections.hpp"
@@ -32,27 +34,53 @@ class HoldChangesWhileAnswering {
   EngineLoop& loop_;
 };
 
-// Actions that change the document on the loop, or read it in a way that may fill it in.
-bool changes_vault_on_loop(const Json& message) {
-  const std::string action = corvane::member_text(message, "action");
-  return action == "collections_create" || action == "collections_assign" || action == "save";
-}
-
 }  // namespace
 
 using corvane::member;
 using corvane::member_text;
 
-asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connection,
-                                       const Json& message) {
+struct EngineCore::ProtocolAction {
+  std::string_view name;
+  // Null when accepting the message, which has kept the connection alive, is the whole answer.
+  ProtocolOutcome (EngineCore::*respond)(const Json& message);
+  // Whether it changes the document on the loop, or reads it in a way that may fill it in.
+  bool changes_vault;
+};
+
+const EngineCore::ProtocolAction* EngineCore::protocol_action(const Json& message) {
+  static constexpr std::array<ProtocolAction, 11> ACTIONS{{
+      {actions::ping, nullptr, false},
+      {actions::save, &EngineCore::on_save, true},
+      {actions::save_confirmed, &EngineCore::on_confirmed_capture, false},
+      {actions::capture_confirm, &EngineCore::on_confirmed_capture, false},
+      {actions::entry_exists, &EngineCore::on_entry_exists, false},
+      {actions::peek, &EngineCore::on_peek, false},
+      {actions::authorize_fill, &EngineCore::on_authorize_fill, false},
+      {actions::getcreds, &EngineCore::on_getcreds, false},
+      {actions::collections_list, &EngineCore::on_collections_list, false},
+      {actions::collections_create, &EngineCore::on_collections_create, true},
+      {actions::collections_assign, &EngineCore::on_collections_assign, true},
+  }};
+  const Json* action = member(message, "action");
+  if (action == nullptr || !action->is_string()) return nullptr;
+  const std::string& name = action->get_ref<const std::string&>();
+  const auto found = std::find_if(ACTIONS.begin(), ACTIONS.end(),
+                                  [&](const ProtocolAction& known) { return known.name == name; });
+  return found == ACTIONS.end() ? nullptr : &*found;
+}
+
+asio::awaitable<void> EngineCore::dispatch(EngineLoop* loop, WsConnection& connection,
+                                           const Json& message) {
+  const ProtocolAction* action = protocol_action(message);
+  if (action == nullptr || action->respond == nullptr) co_return;
   // Such an action writes to the document on the loop: it first lets the writer finish sealing
   // what came before, so that the loop never waits for the document.
-  if (changes_vault_on_loop(message)) co_await loop->writer_caught_up();
+  if (action->changes_vault) co_await loop->writer_caught_up();
   std::vector<HeldChange> held;
   ProtocolOutcome outcome;
   {
     const HoldChangesWhileAnswering holding(*loop, held);
-    outcome = respond_to(message);
+    outcome = (this->*action->respond)(message);
   }
   // The changes are on disk, and each announced, before the reply that reports them: one image
   // holds them all.
@@ -61,7 +89,7 @@ asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connectio
   if (first_change != held.end()) {
     co_await seal_and_write_off_loop(loop, first_change->description);
   }
-  for ([[maybe_unused]] const HeldChange& change : held) _notify("vault_changed");
+  for ([[maybe_unused]] const HeldChange& change : held) _notify(EngineEventKind::vault_changed);
   bool sent = true;
   if (outcome.reply_text || outcome.reply) {
     const Json* counter = member(message, "counter");
@@ -74,30 +102,11 @@ asio::awaitable<void> Engine::dispatch(EngineLoop* loop, WsConnection& connectio
   }
   if (!sent && !outcome.unsent_breadcrumb.empty()) _safe_log(outcome.unsent_breadcrumb);
   for (const ProtocolEvent& event : sent ? outcome.events : outcome.unsent_events) {
-    _notify(event.name, event.payload);
+    _notify(event.kind, event.payload);
   }
 }
 
-ProtocolOutcome Engine::respond_to(const Json& message) {
-  const Json* action = member(message, "action");
-  if (action == nullptr || !action->is_string()) return {};
-  const std::string& name = action->get_ref<const std::string&>();
-  // "ping" needs nothing beyond its acceptance, which has kept the connection alive.
-  if (name == "save") return on_save(message);
-  if (name == "save_confirmed" || name == "capture_confirm") {
-    return on_confirmed_capture(message, name);
-  }
-  if (name == "entry_exists") return on_entry_exists(message);
-  if (name == "peek") return on_peek(message);
-  if (name == "authorize_fill") return on_authorize_fill(message);
-  if (name == "getcreds") return on_getcreds(message);
-  if (name == "collections_list") return on_collections_list(message);
-  if (name == "collections_create") return on_collections_create(message);
-  if (name == "collections_assign") return on_collections_assign(message);
-  return {};
-}
-
-bool Engine::vault_has_entry(const std::string& domain, const std::string& username) {
+bool EngineCore::vault_has_entry(const std::string& domain, const std::string& username) {
   const std::string site = _norm(domain);
   if (site.empty()) return false;
   const std::string wanted = _norm(username);
@@ -111,7 +120,7 @@ bool Engine::vault_has_entry(const std::string& domain, const std::string& usern
   });
 }
 
-ProtocolOutcome Engine::on_entry_exists(const Json& message) {
+ProtocolOutcome EngineCore::on_entry_exists(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   const std::string username = member_text(message, "username");
   const bool exists = !domain.empty() && vault_has_entry(domain, username);
@@ -123,12 +132,13 @@ ProtocolOutcome Engine::on_entry_exists(const Json& message) {
                {"exists", exists}}};
 }
 
-ProtocolOutcome Engine::on_peek(const Json& message) {
+ProtocolOutcome EngineCore::on_peek(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   const std::string req_id = member_text(message, "req_id");
   if (domain.empty()) {
     return {Json{{"action", "peek_result"}, {"req_id", req_id}, {"items", Json::array()}},
-            {ProtocolEvent{"peek", {{"status", "drop-bad-domain"}, {"domain", ""}, {"count", 0}}}}};
+            {ProtocolEvent{EngineEventKind::peek,
+                           {{"status", "drop-bad-domain"}, {"domain", ""}, {"count", 0}}}}};
   }
   // The answer is written as text around the site's kept items; its form never changes.
   std::string reply = R"({"action": "peek_result", "req_id": )";
@@ -145,12 +155,13 @@ ProtocolOutcome Engine::on_peek(const Json& message) {
   reply += '}';
   ProtocolOutcome outcome{
       std::nullopt,
-      {ProtocolEvent{"peek", {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
+      {ProtocolEvent{EngineEventKind::peek,
+                     {{"status", "ok"}, {"domain", domain}, {"count", count}}}}};
   outcome.reply_text = std::move(reply);
   return outcome;
 }
 
-PeekItems Engine::write_peek_items(const std::string& domain) {
+PeekItems EngineCore::write_peek_items(const std::string& domain) {
   Json items = Json::array();
   try {
     const std::vector<std::size_t>& positions = site_index_.entries_of(VAULT, _norm(domain));
@@ -172,7 +183,7 @@ PeekItems Engine::write_peek_items(const std::string& domain) {
   return PeekItems{corvane::to_json_text(items, corvane::MESSAGE_FORM), items.size()};
 }
 
-ProtocolOutcome Engine::on_collections_list(const Json& message) {
+ProtocolOutcome EngineCore::on_collections_list(const Json& message) {
   const std::string req_id = member_text(message, "req_id");
   Json items = Json::array();
   std::string last_cid;
@@ -194,10 +205,10 @@ ProtocolOutcome Engine::on_collections_list(const Json& message) {
                {"req_id", req_id},
                {"items", std::move(items)},
                {"last_cid", last_cid}},
-          {ProtocolEvent{"collections", {{"status", "listed"}, {"count", count}}}}};
+          {ProtocolEvent{EngineEventKind::collections, {{"status", "listed"}, {"count", count}}}}};
 }
 
-ProtocolOutcome Engine::on_collections_create(const Json& message) {
+ProtocolOutcome EngineCore::on_collections_create(const Json& message) {
   const std::string name = corvane::trim(member_text(message, "name"));
   const std::string req_id = member_text(message, "req_id");
   Json collection = Json::object();
@@ -228,11 +239,11 @@ ProtocolOutcome Engine::on_collections_create(const Json& message) {
            {"ok", ok},
            {"collection", collection},
            {"req_id", req_id}},
-      {ProtocolEvent{"collections",
+      {ProtocolEvent{EngineEventKind::collections,
                      {{"status", ok ? "created" : "create-failed"}, {"name", name}, {"id", id}}}}};
 }
 
-ProtocolOutcome Engine::on_collections_assign(const Json& message) {
+ProtocolOutcome EngineCore::on_collections_assign(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   const std::string collection_id = member_text(message, "collection_id");
   const std::string login_url = member_text(message, "login_url");
@@ -275,7 +286,7 @@ ProtocolOutcome Engine::on_collections_assign(const Json& message) {
                {"collection_id", collection_id},
                {"collection", collection},
                {"req_id", req_id}},
-          {ProtocolEvent{"collections",
+          {ProtocolEvent{EngineEventKind::collections,
                          {{"status", status}, {"domain", domain}, {"id", collection_id}}}}};
 }
 

@@ -68,9 +68,14 @@ class WsServer {
   virtual void close() = 0;
 };
 
-// How the engine opens its server: WsServer::listen, or a transport of the host's own (an
-// in-memory one in tests that feed the handler frames directly).
-using WsListen = std::function<std::unique_ptr<WsServer>(
-    const asio::any_io_executor& executor, const WsServerOptions& options, WsServer::Handler)>;
+// How the engine opens its server when it is not WsServer::listen: a transport of the host's own
+// (an in-memory one in tests that feed the handler frames directly).
+class WsListener {
+ public:
+  virtual ~WsListener() = default;
+  virtual std::unique_ptr<WsServer> listen(const asio::any_io_executor& executor,
+                                           const WsServerOptions& options,
+                                           WsServer::Handler handler) = 0;
+};
 
 }  // namespace server

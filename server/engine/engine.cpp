@@ -1,235 +1,104 @@
 #include "server/engine/engine.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/post.hpp>
-
-#include "corvane/text/unicode_text.hpp"
-#include "server/engine/engine_loop.hpp"
-#include "server/engine/failure_names.hpp"
-#include "server/engine/run_all.hpp"
+#include "server/engine/engine_core.hpp"
 
 namespace server {
-namespace {
 
-bool developer_logging(const corvane::EnvLookup& env) {
-  return env("TALVANE_DEV_LOGGING") == "1";
-}
-
-std::string confirm_ui_from(const corvane::EnvLookup& env) {
-  const std::string value =
-      corvane::to_lower(corvane::trim(env("TALVANE_CONFIRM_UI").value_or("")));
-  return value == "desktop" ? "desktop" : "browser";
-}
-
-// Clears the start-once guard however start_ws_loop ends.
-class StartedGuard {
- public:
-  StartedGuard(std::mutex& lock, bool& started) : lock_(lock), started_(started) {}
-  ~StartedGuard() {
-    const std::lock_guard guard(lock_);
-    started_ = false;
-  }
-
- private:
-  std::mutex& lock_;
-  bool& started_;
-};
-
-// The closing handshake keeps its connection alive even if the handler lets go of it meanwhile.
-asio::awaitable<void> close_holding(std::shared_ptr<WsConnection> connection,
-                                    std::chrono::milliseconds timeout) {
-  co_await connection->close(1001, "Server shutdown", timeout);
-}
-
-}  // namespace
-
-Engine::Engine(EngineConfig config)
-    : CAPTURE_CONFIRM_UI(confirm_ui_from(config.env)),
-      ENGINE_VERSION(config.env("TALVANE_ENGINE_VERSION").value_or("1.0.0")),
-      config_(std::move(config)),
-      log_(developer_logging(config_.env), config_.log_sink) {
-  SECRETS.store(std::make_shared<const corvane::Secrets>(
-      corvane::load_or_init_secrets(config_.credential_store)));
-}
+Engine::Engine(EngineConfig config) : core_(std::make_unique<EngineCore>(std::move(config))) {}
 
 Engine::~Engine() = default;
 
 Json Engine::engine_info() const {
-  return Json{
-      {"api_version", ENGINE_API_VERSION}, {"semver", ENGINE_VERSION}, {"channel", BUILD_CHANNEL}};
-}
-
-void Engine::set_notify_hook(NotifyHook hook) {
-  UI_NOTIFY_HOOK.store(hook ? std::make_shared<const NotifyHook>(std::move(hook)) : nullptr);
-}
-
-void Engine::replace_secrets(corvane::Secrets secrets) {
-  SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(secrets)));
-  drop_stale_verifier();
-}
-
-void Engine::drop_stale_verifier() {
-  const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
-  if (!loop || loop->closed) return;
-  try {
-    // The verifier holds the replaced secrets, message key included; dropped now, they are wiped
-    // now rather than when the next message arrives, which may be never.
-    asio::post(loop->context, [this, loop = loop.get()] {
-      if (loop->VERIFIER && loop->VERIFIER->secrets() != SECRETS.load()) loop->VERIFIER.reset();
-    });
-  } catch (...) {
-    // A loop that cannot take the request is on its way down and drops the verifier with it.
-  }
-}
-
-void Engine::replace_vault(std::optional<Json> document) {
-  const std::lock_guard lock(VAULT_LOCK);
-  const std::unique_lock seal_lock(SEAL_LOCK);
-  VAULT = std::move(document);
-}
-
-void Engine::install_vault(Json document, const std::function<void()>& before) {
-  const std::lock_guard lock(VAULT_LOCK);
-  const std::shared_ptr<const corvane::Secrets> secrets = SECRETS.load();
-  if (!secrets->vault_key) throw std::logic_error("install_vault: no vault key stored");
-  if (before) before();
-  const std::unique_lock seal_lock(SEAL_LOCK);
-  VAULT = std::move(document);
-  config_.vault_io.save_vault(*VAULT, *secrets->vault_key);
-}
-
-void Engine::install_account(corvane::Secrets secrets, Json document) {
-  if (!secrets.vault_key) throw std::logic_error("install_account: no vault key");
-  {
-    const std::lock_guard lock(VAULT_LOCK);
-    const std::unique_lock seal_lock(SEAL_LOCK);
-    std::shared_ptr<const corvane::Secrets> previous_secrets = SECRETS.load();
-    SECRETS.store(std::make_shared<const corvane::Secrets>(std::move(secrets)));
-    std::optional<Json> previous_document;
-    if (VAULT) previous_document = std::move(*VAULT);
-    VAULT = std::move(document);
-    try {
-      config_.vault_io.save_vault(*VAULT, *SECRETS.load()->vault_key);
-    } catch (...) {
-      VAULT = std::move(previous_document);
-      SECRETS.store(std::move(previous_secrets));
-      throw;
-    }
-  }
-  drop_stale_verifier();
-}
-
-void Engine::load_vault_if_absent(const std::function<Json()>& load) {
-  const std::lock_guard lock(VAULT_LOCK);
-  if (VAULT) return;
-  Json document = load();
-  const std::unique_lock seal_lock(SEAL_LOCK);
-  VAULT = std::move(document);
-}
-
-void Engine::_notify(const std::string& evt, const Json& payload) const {
-  const std::shared_ptr<const NotifyHook> hook = UI_NOTIFY_HOOK.load();
-  if (!hook) return;
-  Json event{{"evt", evt}};
-  try {
-    for (auto it = payload.begin(); it != payload.end(); ++it) event[it.key()] = it.value();
-    (*hook)(event);
-  } catch (...) {
-    // The host's failure is its own; the engine's step goes on as if it had been delivered.
-  }
-  corvane::wipe_password_member(event);
-}
-
-void Engine::_safe_log(std::string_view message) const {
-  log_.write(LogLevel::debug, message);
-}
-
-void Engine::log_task_failure(std::exception_ptr failure) const {
-  if (!failure) return;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    log_.write(LogLevel::error, std::string("WS task crashed: ") + error.what());
-  } catch (...) {
-    log_.write(LogLevel::error, "WS task crashed: unknown failure");
-  }
+  return core_->engine_info();
 }
 
 void Engine::start_ws_loop() {
-  {
-    const std::lock_guard guard(WS_START_LOCK);
-    if (WS_STARTED) return;
-    WS_STARTED = true;
-    _auto_enable_pairing_on_first_run();
-  }
-  const StartedGuard clear_started(WS_START_LOCK, WS_STARTED);
-
-  const auto loop = std::make_shared<EngineLoop>();
-  WS_LOOP.store(loop);
-  const auto report = [this](std::exception_ptr failure) { log_task_failure(failure); };
-  asio::co_spawn(loop->context, _mutation_worker(loop.get()), report);
-  asio::co_spawn(loop->context, ws_main(loop.get()), report);
-  loop->context.run();
-  // A change handed to the writer is written even when the loop stopped before it was done.
-  loop->VAULT_WRITER.join();
-  // Work left on the stopped loop (handlers of dropped connections) is discarded with it.
-  loop->closed = true;
-  listening_port_ = 0;
+  core_->start_ws_loop();
 }
 
 void Engine::on_app_close() {
-  const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
-  if (!loop || loop->closed) return;
-  try {
-    asio::post(loop->context, [loop = loop.get()] {
-      if (!loop->STOP_EVENT.is_set()) loop->STOP_EVENT.set();
-    });
-  } catch (...) {
-    // A loop that cannot take the request is already on its way down.
-  }
+  core_->on_app_close();
 }
 
-asio::awaitable<void> Engine::ws_main(EngineLoop* loop) {
-  try {
-    const WsServerOptions options{
-        .address = HOST,
-        .port = config_.port,
-        .max_message_bytes = MAX_MESSAGE_BYTES,
-        .ping_interval = config_.intervals.ping_interval,
-        .pong_timeout = config_.intervals.pong_timeout,
-        .handshake_timeout = config_.intervals.handshake_timeout,
-        .peer_allowed = [this](const TcpEnds& ends) { return peer_may_connect(ends); },
-    };
-    loop->WEBSERVER = config_.listen(loop->context.get_executor(), options,
-                                     [this, loop](std::shared_ptr<WsConnection> connection) {
-                                       return ws_handler(loop, connection);
-                                     });
-    const unsigned short port = loop->WEBSERVER->port();
-    log_.write(LogLevel::info,
-               std::string("WS server listening on ") + HOST + ":" + std::to_string(port));
-    // Published after the log line, so that whoever sees the port also finds the line.
-    listening_port_ = port;
-  } catch (const std::exception& error) {
-    // Without a server no extension can connect, but vault changes still go through the worker.
-    log_.write(LogLevel::error, std::string("WS task crashed: ") + error.what());
-  }
-
-  co_await loop->STOP_EVENT.wait();
-
-  if (loop->WEBSERVER) loop->WEBSERVER->close();
-  co_await close_connections(loop);
-  loop->MUTATION_QUEUE.close();
-  co_await loop->worker_finished.wait();
-  loop->context.stop();
+MutationOutcome Engine::mutate_vault(const std::string& description, Mutator mutator, bool wait,
+                                     double timeout) {
+  return core_->mutate_vault(description, std::move(mutator), wait, timeout);
 }
 
-asio::awaitable<void> Engine::close_connections(EngineLoop* loop) {
-  std::vector<asio::awaitable<void>> closes;
-  for (const auto& connection : loop->WS_CONNECTIONS) {
-    closes.push_back(close_holding(connection, config_.intervals.shutdown_close_timeout));
-  }
-  co_await run_all(loop->context, std::move(closes));
+void Engine::enable_pairing_mode(const Json& seconds) {
+  core_->enable_pairing_mode(seconds);
+}
+
+std::string Engine::pairing_blob_b64url() const {
+  return core_->pairing_blob_b64url();
+}
+
+void Engine::answer_pair_consent(std::uint64_t request_id, bool allow) {
+  core_->answer_pair_consent(request_id, allow);
+}
+
+bool Engine::trigger_login(const std::string& domain) {
+  return core_->trigger_login(domain);
+}
+
+void Engine::clear_login_window() {
+  core_->clear_login_window();
+}
+
+void Engine::capture_review_done(const std::string& fp_key) {
+  core_->capture_review_done(fp_key);
+}
+
+void Engine::clear_capture_reviews() {
+  core_->clear_capture_reviews();
+}
+
+bool Engine::vault_has_entry(const std::string& domain, const std::string& username) {
+  return core_->vault_has_entry(domain, username);
+}
+
+void Engine::set_notify_hook(NotifyHook hook) {
+  core_->set_notify_hook(std::move(hook));
+}
+
+std::shared_ptr<const corvane::Secrets> Engine::secrets() const {
+  return core_->secrets();
+}
+
+void Engine::replace_secrets(corvane::Secrets secrets) {
+  core_->replace_secrets(std::move(secrets));
+}
+
+const std::string& Engine::capture_confirm_ui() const {
+  return core_->capture_confirm_ui();
+}
+
+bool Engine::extension_ready() const {
+  return core_->extension_ready();
+}
+
+unsigned short Engine::listening_port() const {
+  return core_->listening_port();
+}
+
+VaultReading Engine::vault_reading() const {
+  return core_->vault_reading();
+}
+
+void Engine::replace_vault(std::optional<Json> document) {
+  core_->replace_vault(std::move(document));
+}
+
+void Engine::install_vault(Json document, const std::function<void()>& before) {
+  core_->install_vault(std::move(document), before);
+}
+
+void Engine::install_account(corvane::Secrets secrets, Json document) {
+  core_->install_account(std::move(secrets), std::move(document));
+}
+
+void Engine::load_vault_if_absent(const std::function<Json()>& load) {
+  core_->load_vault_if_absent(load);
 }
 
 }  // namespace server

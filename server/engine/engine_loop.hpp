@@ -16,7 +16,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "server/channel/invalid_frame_budget.hpp"
+#include "server/channel/extension_session.hpp"
 #include "server/channel/message_verification.hpp"
 #include "server/channel/ws_server.hpp"
 #include "server/engine/loop_event.hpp"
@@ -90,11 +90,8 @@ struct EngineLoop {
   MutationQueue MUTATION_QUEUE{context.get_executor()};
   LoopEvent worker_finished;
   std::unique_ptr<WsServer> WEBSERVER;
-  // Admitted connections in admission order, and their state while their handler runs.
-  std::vector<std::shared_ptr<WsConnection>> WS_CONNECTIONS;
-  std::unordered_map<const WsConnection*, std::int64_t> CONN_COUNTERS;
-  std::unordered_map<const WsConnection*, InvalidWindow> CONN_INVALID;
-  std::unordered_map<const WsConnection*, double> CONN_LAST_VALID;
+  // The sessions of admitted connections, in admission order, while their handlers run.
+  std::vector<std::shared_ptr<ExtensionSession>> WS_CONNECTIONS;
   // Checks the messages of every connection under the secrets it was made for; made again when
   // they change.
   std::optional<MessageVerifier> VERIFIER;

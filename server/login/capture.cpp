@@ -4,7 +4,8 @@
 #include "corvane/sites/domain.hpp"
 #include "corvane/text/unicode_text.hpp"
 #include "corvane/vault/vault_document.hpp"
-#include "server/engine/engine.hpp"
+#include "server/channel/protocol_actions.hpp"
+#include "server/engine/engine_core.hpp"
 #include "server/engine/engine_loop.hpp"
 #include "server/login/site_identity.hpp"
 #include "server/vault/record_id.hpp"
@@ -33,8 +34,8 @@ Capture capture_from(const Json& message) {
 
 // "WS save received for domain='example.com', has_pw=True"
 std::string received_breadcrumb(const std::string& action, const Capture& capture) {
-  return "WS " + action + (action == "save" ? " received" : "") + " for domain='" + capture.domain +
-         "', has_pw=" + (capture.password.empty() ? "False" : "True");
+  return "WS " + action + (action == actions::save ? " received" : "") + " for domain='" +
+         capture.domain + "', has_pw=" + (capture.password.empty() ? "False" : "True");
 }
 
 Json capture_event(const char* status, const std::string& domain, const std::string& username) {
@@ -48,19 +49,20 @@ std::string _capture_fingerprint(const Capture& capture) {
 
 }  // namespace
 
-ProtocolOutcome Engine::on_save(const Json& message) {
+ProtocolOutcome EngineCore::on_save(const Json& message) {
   Capture capture = capture_from(message);
   ProtocolOutcome outcome;
   _safe_log(received_breadcrumb("save", capture));
   if (capture.domain.empty()) {
     _safe_log("WS save dropped: invalid domain");
-    outcome.events.push_back({"capture", capture_event("drop-bad-domain", "", capture.username)});
+    outcome.events.push_back(
+        {EngineEventKind::capture, capture_event("drop-bad-domain", "", capture.username)});
     return outcome;
   }
   if (capture.password.empty()) {
     _safe_log("WS save dropped: empty password");
     outcome.events.push_back(
-        {"capture", capture_event("drop-empty", capture.domain, capture.username)});
+        {EngineEventKind::capture, capture_event("drop-empty", capture.domain, capture.username)});
     return outcome;
   }
   const std::string login_url = sanitize_login_url_for_storage(capture.login_url, capture.domain);
@@ -76,15 +78,15 @@ ProtocolOutcome Engine::on_save(const Json& message) {
     const Json* first = VAULT ? corvane::find_entry(*VAULT, capture.domain) : nullptr;
     if (echoes_fill && first != nullptr) {
       outcome.events.push_back(
-          {"capture", capture_event("drop-self", capture.domain, capture.username)});
+          {EngineEventKind::capture, capture_event("drop-self", capture.domain, capture.username)});
       return outcome;
     }
     if (first != nullptr) {
       if (member_text(*first, "username") == capture.username &&
           member_text(*first, "password") == capture.password &&
           (login_url.empty() || login_url == member_text(*first, "login_url"))) {
-        outcome.events.push_back(
-            {"capture", capture_event("no-change", capture.domain, capture.username)});
+        outcome.events.push_back({EngineEventKind::capture,
+                                  capture_event("no-change", capture.domain, capture.username)});
         return outcome;
       }
     }
@@ -102,9 +104,9 @@ ProtocolOutcome Engine::on_save(const Json& message) {
                          {"login_url", login_url}};
     Json reported = capture_event("review-sent", capture.domain, capture.username);
     reported["has_login_url"] = !login_url.empty();
-    outcome.events.push_back({"capture", reported});
+    outcome.events.push_back({EngineEventKind::capture, reported});
     reported["status"] = "review-send-failed";
-    outcome.unsent_events.push_back({"capture", std::move(reported)});
+    outcome.unsent_events.push_back({EngineEventKind::capture, std::move(reported)});
     outcome.unsent_breadcrumb = "WS save: failed to send capture_review to extension";
   } else if (confirm) {
     _enqueue_capture_review(capture.domain, capture.username, capture.password, login_url);
@@ -115,36 +117,39 @@ ProtocolOutcome Engine::on_save(const Json& message) {
   return outcome;
 }
 
-ProtocolOutcome Engine::on_confirmed_capture(const Json& message, const std::string& action) {
+ProtocolOutcome EngineCore::on_confirmed_capture(const Json& message) {
+  const std::string action = member_text(message, "action");
   Capture capture = capture_from(message);
   ProtocolOutcome outcome;
   _safe_log(received_breadcrumb(action, capture));
   if (capture.domain.empty()) {
     _safe_log("WS " + action + " dropped: invalid domain");
-    outcome.events.push_back({"capture", capture_event("drop-bad-domain", "", capture.username)});
+    outcome.events.push_back(
+        {EngineEventKind::capture, capture_event("drop-bad-domain", "", capture.username)});
     return outcome;
   }
   if (capture.password.empty()) {
     _safe_log("WS " + action + " dropped: empty password");
     outcome.events.push_back(
-        {"capture", capture_event("drop-empty", capture.domain, capture.username)});
+        {EngineEventKind::capture, capture_event("drop-empty", capture.domain, capture.username)});
     return outcome;
   }
   // "capture_confirm" hands the address over as received; the save sanitises it either way.
   const std::string login_url =
-      action == "save_confirmed" ? sanitize_login_url_for_storage(capture.login_url, capture.domain)
-                                 : capture.login_url;
+      action == actions::save_confirmed
+          ? sanitize_login_url_for_storage(capture.login_url, capture.domain)
+          : capture.login_url;
   _finalize_capture_save(capture.domain, capture.username, capture.password, login_url, "confirm");
   corvane::wipe_string(capture.password);
-  if (action == "save_confirmed") {
+  if (action == actions::save_confirmed) {
     outcome.reply = Json{{"action", "capture_saved"}, {"domain", capture.domain}};
   }
   return outcome;
 }
 
-void Engine::_finalize_capture_save(const std::string& domain, const std::string& username,
-                                    const std::string& password, const std::string& login_url,
-                                    const std::string& via) {
+void EngineCore::_finalize_capture_save(const std::string& domain, const std::string& username,
+                                        const std::string& password, const std::string& login_url,
+                                        const std::string& via) {
   const std::string url = sanitize_login_url_for_storage(login_url, domain);
   if (domain.empty()) return;
   mutate_vault("ws-save-capture", [domain, username, password, url](Json& vault) {
@@ -159,11 +164,12 @@ void Engine::_finalize_capture_save(const std::string& domain, const std::string
   Json payload = capture_event("enqueued", domain, username);
   payload["has_login_url"] = !url.empty();
   payload["via"] = via;
-  _notify("capture", payload);
+  _notify(EngineEventKind::capture, payload);
 }
 
-void Engine::_enqueue_capture_review(const std::string& domain, const std::string& username,
-                                     const std::string& password, const std::string& login_url) {
+void EngineCore::_enqueue_capture_review(const std::string& domain, const std::string& username,
+                                         const std::string& password,
+                                         const std::string& login_url) {
   std::string fingerprint;
   try {
     fingerprint = _capture_fingerprint(Capture{domain, username, password, login_url});
@@ -176,17 +182,17 @@ void Engine::_enqueue_capture_review(const std::string& domain, const std::strin
   }
   Json review{{"status", "review-open"}, {"domain", domain},       {"username", username},
               {"password", password},    {"login_url", login_url}, {"fp_key", fingerprint}};
-  _notify("capture", review);
+  _notify(EngineEventKind::capture, review);
   corvane::wipe_password_member(review);
 }
 
-void Engine::capture_review_done(const std::string& fp_key) {
+void EngineCore::capture_review_done(const std::string& fp_key) {
   if (fp_key.empty()) return;
   const std::lock_guard lock(capture_review_mutex_);
   CAPTURE_REVIEW_OPEN.erase(fp_key);
 }
 
-void Engine::clear_capture_reviews() {
+void EngineCore::clear_capture_reviews() {
   const std::lock_guard lock(capture_review_mutex_);
   CAPTURE_REVIEW_OPEN.clear();
 }

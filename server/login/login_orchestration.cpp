@@ -8,7 +8,7 @@
 #include "corvane/sites/domain.hpp"
 #include "corvane/text/unicode_text.hpp"
 #include "corvane/vault/vault_document.hpp"
-#include "server/engine/engine.hpp"
+#include "server/engine/engine_core.hpp"
 #include "server/engine/engine_loop.hpp"
 #include "server/login/site_identity.hpp"
 #include "server/vault/record_id.hpp"
@@ -30,10 +30,10 @@ Json event_payload(const char* status, const std::string& domain) {
 
 }  // namespace
 
-bool Engine::trigger_login(const std::string& domain) {
+bool EngineCore::trigger_login(const std::string& domain) {
   if (domain.empty()) return false;
   windows_.open_login_window(domain, config_.clock.time());
-  _notify("login", event_payload("started", domain));
+  _notify(EngineEventKind::login, event_payload("started", domain));
   std::string login_url = stored_login_url(domain);
 
   const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
@@ -52,18 +52,19 @@ bool Engine::trigger_login(const std::string& domain) {
   return true;
 }
 
-std::string Engine::stored_login_url(const std::string& domain) {
+std::string EngineCore::stored_login_url(const std::string& domain) {
   const std::lock_guard lock(VAULT_LOCK);
   if (!VAULT) return "";
   const Json* entry = corvane::find_entry(*VAULT, domain);
   return entry ? corvane::trim(member_text(*entry, "login_url")) : "";
 }
 
-void Engine::open_url(const std::string& url, const corvane::EnvLookup& env) {
+void EngineCore::open_url(const std::string& url, const corvane::EnvLookup& env) {
   corvane::_open_url(url, env, config_.process_starter);
 }
 
-void Engine::open_site_without_extension(const std::string& domain, const std::string& login_url) {
+void EngineCore::open_site_without_extension(const std::string& domain,
+                                             const std::string& login_url) {
   // Without the loop there is no extension to fill the page: open the best address in Chrome.
   const corvane::EnvLookup chrome = [](const std::string&) -> std::optional<std::string> {
     return "chrome";
@@ -75,8 +76,8 @@ void Engine::open_site_without_extension(const std::string& domain, const std::s
   }
 }
 
-asio::awaitable<void> Engine::open_browser_then_login(EngineLoop* loop, std::string domain,
-                                                      std::string login_url) {
+asio::awaitable<void> EngineCore::open_browser_then_login(EngineLoop* loop, std::string domain,
+                                                          std::string login_url) {
   const std::string trimmed = corvane::trim(login_url);
   const std::string target = trimmed.empty() ? "https://" + domain : trimmed;
   try {
@@ -91,39 +92,39 @@ asio::awaitable<void> Engine::open_browser_then_login(EngineLoop* loop, std::str
   co_await send_to_all(loop, login_message(domain, trimmed));
 }
 
-asio::awaitable<void> Engine::send_pending_login(EngineLoop* loop, WsConnection& connection) {
+asio::awaitable<void> EngineCore::send_pending_login(EngineLoop* loop, WsConnection& connection) {
   const std::optional<std::string> domain = windows_.login_window_domain();
   if (!domain || !_in_login_window_for(*domain)) co_return;
   co_await connection.send_text(
       signed_message(loop, login_message(*domain, stored_login_url(*domain)), std::nullopt));
 }
 
-void Engine::clear_login_window() {
+void EngineCore::clear_login_window() {
   if (const auto domain = windows_.clear_login_window()) {
-    _notify("login", event_payload("cleared", *domain));
+    _notify(EngineEventKind::login, event_payload("cleared", *domain));
   }
 }
 
-bool Engine::_in_login_window_for(const std::string& domain) {
+bool EngineCore::_in_login_window_for(const std::string& domain) {
   const LoginWindows::LoginTest test = windows_.test_login_window(domain, config_.clock.time());
   if (test.expired) {
-    _notify("login", event_payload("expired", domain));
+    _notify(EngineEventKind::login, event_payload("expired", domain));
     clear_login_window();
   }
   return test.open;
 }
 
-bool Engine::_in_manual_window_for(const std::string& domain) {
+bool EngineCore::_in_manual_window_for(const std::string& domain) {
   return windows_.in_manual_window_for(domain, config_.clock.time());
 }
 
-void Engine::_clear_all_windows_for(const std::string& domain) {
+void EngineCore::_clear_all_windows_for(const std::string& domain) {
   windows_.clear_all_windows_for(domain);
 }
 
-const Json* Engine::_select_entry_for_getcreds(const std::string& domain,
-                                               const std::string& sel_username_norm,
-                                               const std::string& sel_record_id) {
+const Json* EngineCore::_select_entry_for_getcreds(const std::string& domain,
+                                                   const std::string& sel_username_norm,
+                                                   const std::string& sel_record_id) {
   if (!VAULT) return nullptr;
   const std::vector<std::size_t>& positions = site_index_.entries_of(VAULT, _norm(domain));
   if (positions.empty()) return nullptr;
@@ -142,8 +143,8 @@ const Json* Engine::_select_entry_for_getcreds(const std::string& domain,
   return nullptr;  // a selection never falls back to another account
 }
 
-void Engine::remember_sent_login(const std::string& domain, const std::string& username,
-                                 const std::string& password) {
+void EngineCore::remember_sent_login(const std::string& domain, const std::string& username,
+                                     const std::string& password) {
   try {
     LAST_SENT_LOGIN[corvane::etld1(domain)] =
         SentLogin{_norm(username), _pw_hash(password), config_.clock.time()};
@@ -152,7 +153,7 @@ void Engine::remember_sent_login(const std::string& domain, const std::string& u
   }
 }
 
-ProtocolOutcome Engine::on_authorize_fill(const Json& message) {
+ProtocolOutcome EngineCore::on_authorize_fill(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   if (domain.empty()) return {};
   const std::string username = member_text(message, "username");
@@ -165,22 +166,22 @@ ProtocolOutcome Engine::on_authorize_fill(const Json& message) {
                {"domain", domain},
                {"username", username},
                {"record_id", record_id}},
-          {ProtocolEvent{"authorize",
+          {ProtocolEvent{EngineEventKind::authorize,
                          {{"status", "window-open"},
                           {"domain", domain},
                           {"username", _norm(username)},
                           {"record_id", record_id}}}}};
 }
 
-ProtocolOutcome Engine::on_getcreds(const Json& message) {
+ProtocolOutcome EngineCore::on_getcreds(const Json& message) {
   const std::string domain = _safe_etld1(member(message, "domain"));
   ProtocolOutcome outcome;
   if (domain.empty()) {
-    outcome.events.push_back({"fill", event_payload("drop-bad-domain", "")});
+    outcome.events.push_back({EngineEventKind::fill, event_payload("drop-bad-domain", "")});
     return outcome;
   }
   if (!_in_login_window_for(domain) && !_in_manual_window_for(domain)) {
-    outcome.events.push_back({"fill", event_payload("denied-window", domain)});
+    outcome.events.push_back({EngineEventKind::fill, event_payload("denied-window", domain)});
     return outcome;
   }
   bool allowed = false;
@@ -188,7 +189,7 @@ ProtocolOutcome Engine::on_getcreds(const Json& message) {
   if (!allowed) {
     Json payload = event_payload("rate-limited", domain);
     payload["served"] = served;
-    outcome.events.push_back({"fill", std::move(payload)});
+    outcome.events.push_back({EngineEventKind::fill, std::move(payload)});
     return outcome;
   }
   const std::optional<ManualSelection> selection = windows_.selection_for(domain);
@@ -204,7 +205,7 @@ ProtocolOutcome Engine::on_getcreds(const Json& message) {
     }
   }
   if (password.empty()) {
-    outcome.events.push_back({"fill", event_payload("no-entry", domain)});
+    outcome.events.push_back({EngineEventKind::fill, event_payload("no-entry", domain)});
     return outcome;
   }
   outcome.reply =
@@ -216,7 +217,7 @@ ProtocolOutcome Engine::on_getcreds(const Json& message) {
   corvane::wipe_string(password);
   Json sent = event_payload("sent", domain);
   sent["username"] = username;
-  outcome.events.push_back({"fill", std::move(sent)});
+  outcome.events.push_back({EngineEventKind::fill, std::move(sent)});
   return outcome;
 }
 

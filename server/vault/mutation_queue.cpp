@@ -12,7 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include "server/engine/engine.hpp"
+#include "server/engine/engine_core.hpp"
 #include "server/engine/engine_loop.hpp"
 #include "server/engine/failure_names.hpp"
 
@@ -27,8 +27,8 @@ std::string timed_out_breadcrumb(const std::string& description, double timeout)
 
 }  // namespace
 
-MutationOutcome Engine::mutate_vault(const std::string& description, Mutator mutator, bool wait,
-                                     double timeout) {
+MutationOutcome EngineCore::mutate_vault(const std::string& description, Mutator mutator, bool wait,
+                                         double timeout) {
   const std::shared_ptr<EngineLoop> loop = WS_LOOP.load();
   if (!loop || loop->closed) return _sync_fallback(description, mutator, "loop-missing");
   // The loop cannot process a request while its own thread waits for it: the change is applied
@@ -73,15 +73,15 @@ MutationOutcome Engine::mutate_vault(const std::string& description, Mutator mut
   return ticket->outcome();
 }
 
-void Engine::report_save_failure(const std::string& description, const std::string& context,
-                                 const std::exception& error) const {
+void EngineCore::report_save_failure(const std::string& description, const std::string& context,
+                                     const std::exception& error) const {
   const std::string type = failure_type_name(error);
   _safe_log("save_vault failed after '" + description + "'" + context + ": " + type);
-  _notify("vault_save", Json{{"status", "failed"}, {"error", type}});
+  _notify(EngineEventKind::vault_save, Json{{"status", "failed"}, {"error", type}});
 }
 
-MutationOutcome Engine::_sync_fallback(const std::string& description, const Mutator& mutator,
-                                       const std::string& tag) {
+MutationOutcome EngineCore::_sync_fallback(const std::string& description, const Mutator& mutator,
+                                           const std::string& tag) {
   const AppliedChange change = apply_at_once(description, mutator, tag);
   MutationOutcome outcome = change.applied ? MutationOutcome::unchanged : MutationOutcome::dropped;
   if (change.changed) {
@@ -96,13 +96,14 @@ MutationOutcome Engine::_sync_fallback(const std::string& description, const Mut
       report_save_failure(description, " (" + tag + ")", error);
     }
   }
-  _notify("vault_changed");
+  _notify(EngineEventKind::vault_changed);
   if (change.mutator_failure) std::rethrow_exception(change.mutator_failure);
   return outcome;
 }
 
-Engine::AppliedChange Engine::apply_at_once(const std::string& description, const Mutator& mutator,
-                                            const std::string& tag) {
+EngineCore::AppliedChange EngineCore::apply_at_once(const std::string& description,
+                                                    const Mutator& mutator,
+                                                    const std::string& tag) {
   AppliedChange change;
   const std::unique_lock lock(VAULT_LOCK);
   if (!VAULT) {
@@ -122,7 +123,7 @@ Engine::AppliedChange Engine::apply_at_once(const std::string& description, cons
   return change;
 }
 
-MutationOutcome Engine::apply_queued(const MutationRequest& request) {
+MutationOutcome EngineCore::apply_queued(const MutationRequest& request) {
   const std::unique_lock lock(VAULT_LOCK);
   if (!VAULT) {
     _safe_log("mutation '" + request.description + "' dropped: VAULT not loaded yet");
@@ -138,7 +139,7 @@ MutationOutcome Engine::apply_queued(const MutationRequest& request) {
   return MutationOutcome::failed;
 }
 
-bool Engine::change_document(const Mutator& mutator) {
+bool EngineCore::change_document(const Mutator& mutator) {
   const std::unique_lock seal_lock(SEAL_LOCK);
   bool changed = false;
   try {
@@ -157,8 +158,8 @@ bool Engine::change_document(const Mutator& mutator) {
   return changed;
 }
 
-std::optional<corvane::SealedVault> Engine::seal_live_vault(const std::string& description,
-                                                            const std::string& context) {
+std::optional<corvane::SealedVault> EngineCore::seal_live_vault(const std::string& description,
+                                                                const std::string& context) {
   std::exception_ptr failure;
   {
     const std::shared_lock seal_lock(SEAL_LOCK);
@@ -187,7 +188,8 @@ std::optional<corvane::SealedVault> Engine::seal_live_vault(const std::string& d
   return std::nullopt;
 }
 
-asio::awaitable<bool> Engine::seal_and_write_off_loop(EngineLoop* loop, std::string description) {
+asio::awaitable<bool> EngineCore::seal_and_write_off_loop(EngineLoop* loop,
+                                                          std::string description) {
   bool written = false;
   try {
     written = co_await asio::co_spawn(loop->VAULT_WRITER, seal_and_write(description),
@@ -198,14 +200,14 @@ asio::awaitable<bool> Engine::seal_and_write_off_loop(EngineLoop* loop, std::str
   co_return written;
 }
 
-asio::awaitable<bool> Engine::seal_and_write(std::string description) {
+asio::awaitable<bool> EngineCore::seal_and_write(std::string description) {
   std::optional<corvane::SealedVault> sealed = seal_live_vault(description, "");
   if (!sealed) co_return false;
   config_.vault_io.write_sealed(std::move(*sealed));
   co_return true;
 }
 
-asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
+asio::awaitable<void> EngineCore::_mutation_worker(EngineLoop* loop) {
   // No co_await inside a loop condition: GCC 12 miscompiles that form.
   for (;;) {
     std::optional<MutationRequest> request = co_await loop->MUTATION_QUEUE.pop();
@@ -221,7 +223,7 @@ asio::awaitable<void> Engine::_mutation_worker(EngineLoop* loop) {
       outcome = written ? MutationOutcome::saved : MutationOutcome::not_saved;
     }
     if (request->ticket) request->ticket->mark_processed(outcome);
-    _notify("vault_changed");
+    _notify(EngineEventKind::vault_changed);
   }
   loop->worker_finished.set();
 }

@@ -22,8 +22,8 @@ void one_turn() {
 TEST(EngineEventQueue, SixHundredEventsKeepTheLastFiveHundredHandledTwentyFivePerTurn) {
   QObject context;
   std::vector<int> handled;
-  EngineEventQueue queue(&context,
-                         [&](const Json& evt) { handled.push_back(evt["n"].get<int>()); });
+  EngineEventQueue queue(
+      &context, [&](const EngineEvent& evt) { handled.push_back(evt.json()["n"].get<int>()); });
   for (int n = 0; n < 600; ++n)
     queue._enqueue_engine_event(EngineEvent(Json{{"evt", "peek"}, {"n", n}}));
   EXPECT_EQ(queue.size(), 500u);
@@ -44,7 +44,8 @@ TEST(EngineEventQueue, SixHundredEventsKeepTheLastFiveHundredHandledTwentyFivePe
 TEST(EngineEventQueue, AFailingEventDoesNotStopTheNext) {
   QObject context;
   std::vector<int> handled;
-  EngineEventQueue queue(&context, [&](const Json& evt) {
+  EngineEventQueue queue(&context, [&](const EngineEvent& event) {
+    const Json& evt = event.json();
     if (evt["n"] == 1) throw std::runtime_error("handler failed");
     handled.push_back(evt["n"].get<int>());
   });
@@ -56,7 +57,7 @@ TEST(EngineEventQueue, AFailingEventDoesNotStopTheNext) {
 TEST(EngineEventQueue, EnqueueSchedulesOneDrainOnTheEventLoop) {
   QObject context;
   int handled = 0;
-  EngineEventQueue queue(&context, [&](const Json&) { ++handled; });
+  EngineEventQueue queue(&context, [&](const EngineEvent&) { ++handled; });
   queue._enqueue_engine_event(EngineEvent(Json{{"n", 1}}));
   queue._enqueue_engine_event(EngineEvent(Json{{"n", 2}}));
   EXPECT_EQ(handled, 0);
@@ -68,7 +69,7 @@ TEST(EngineEventQueue, EnqueueSchedulesOneDrainOnTheEventLoop) {
 TEST(EngineEventQueue, HoldsACopyThatLaterChangesDoNotReach) {
   QObject context;
   std::vector<Json> handled;
-  EngineEventQueue queue(&context, [&](const Json& evt) { handled.push_back(evt); });
+  EngineEventQueue queue(&context, [&](const EngineEvent& evt) { handled.push_back(evt.json()); });
   Json evt{{"evt", "ws"}, {"status", "connected"}};
   queue._enqueue_engine_event(EngineEvent(evt));
   evt["status"] = "closed";

@@ -31,8 +31,8 @@ class EngineEventReactionTest : public testing::TestWithParam<ReactionCase> {};
 
 TEST_P(EngineEventReactionTest, FollowsTheEventTable) {
   const ReactionCase& c = GetParam();
-  const EngineEventReaction reaction =
-      desktop::reaction_to_engine_event(c.event, c.collections_tab_current, c.extension_ready);
+  const EngineEventReaction reaction = desktop::reaction_to_engine_event(
+      desktop::EngineEvent(c.event), c.collections_tab_current, c.extension_ready);
   EXPECT_EQ(reaction.status_dot, c.dot);
   EXPECT_EQ(reaction.toast, c.toast);
   EXPECT_EQ(reaction.reload_vault, c.reload_vault);
@@ -133,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EngineEventReaction, LoginStartedMarksTheTrimmedDomainAsUsed) {
   const auto reaction = desktop::reaction_to_engine_event(
-      {{"evt", "login"}, {"status", "started"}, {"domain", "  site.org "}}, false, false);
+      desktop::EngineEvent(
+          Json{{"evt", "login"}, {"status", "started"}, {"domain", "  site.org "}}),
+      false, false);
   EXPECT_EQ(reaction.used_domain, QString("site.org"));
 }
 

@@ -55,10 +55,15 @@ class CaptureReviewsTest : public testing::Test {
                                 test_support::DesktopHarness::VAULT_KEY);
   }
 
-  static Json event(const std::string& status, const std::string& domain = "example.com") {
-    return Json{{"evt", "capture"},    {"status", status},         {"domain", domain},
-                {"username", " bob "}, {"password", "new-secret"}, {"login_url", "/signin"},
-                {"fp_key", "fp1"}};
+  static desktop::EngineEvent event(const std::string& status,
+                                    const std::string& domain = "example.com") {
+    return desktop::EngineEvent(Json{{"evt", "capture"},
+                                     {"status", status},
+                                     {"domain", domain},
+                                     {"username", " bob "},
+                                     {"password", "new-secret"},
+                                     {"login_url", "/signin"},
+                                     {"fp_key", "fp1"}});
   }
 
   test_support::DesktopHarness harness;
@@ -125,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     test_support::CaseName());
 
 TEST_F(CaptureReviewsTest, OtherEventsAreIgnored) {
-  reviews.handle(Json{{"evt", "ws"}, {"status", "enqueued"}, {"domain", "example.com"}});
+  reviews.handle(
+      desktop::EngineEvent(Json{{"evt", "ws"}, {"status", "enqueued"}, {"domain", "example.com"}}));
   EXPECT_TRUE(toasts().isEmpty());
   EXPECT_EQ(reloads, 0);
 }

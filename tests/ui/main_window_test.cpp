@@ -53,7 +53,8 @@ TEST_F(MainWindowTest, BuildsTheFrame) {
 TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
   MainWindow window(*harness.host, harness.notify);
   server::EngineTestPeer::set_ready_connections(harness.engine(), 1);
-  server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "ready"}});
+  server::EngineTestPeer::notify(harness.engine(), server::EngineEventKind::ws,
+                                 {{"status", "ready"}});
   ASSERT_TRUE(
       process_events_until([&] { return window.status_dot().toolTip() == "Extension connected"; }));
   EXPECT_EQ(window.status_dot().styleSheet(), "color: #35c46a;");
@@ -61,7 +62,8 @@ TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
   // From the engine's own thread the event is queued to the GUI thread.
   std::thread engine_thread([&] {
     server::EngineTestPeer::set_ready_connections(harness.engine(), 0);
-    server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "closed_bad_json"}});
+    server::EngineTestPeer::notify(harness.engine(), server::EngineEventKind::ws,
+                                   {{"status", "closed_bad_json"}});
   });
   engine_thread.join();
   ASSERT_TRUE(process_events_until(
@@ -72,8 +74,9 @@ TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
 TEST_F(MainWindowTest, EventReactionsShowToastsAndMarkSitesUsed) {
   MainWindow window(*harness.host, harness.notify);
   window.show();
-  window._on_engine_event({{"evt", "login"}, {"status", "started"}, {"domain", "example.com"}});
-  window._on_engine_event({{"evt", "vault_save"}, {"status", "failed"}});
+  window._on_engine_event(desktop::EngineEvent(
+      Json{{"evt", "login"}, {"status", "started"}, {"domain", "example.com"}}));
+  window._on_engine_event(desktop::EngineEvent(Json{{"evt", "vault_save"}, {"status", "failed"}}));
   const auto toasts = window.toasts().toasts();
   ASSERT_EQ(toasts.size(), 2);
   EXPECT_EQ(toasts[0]->message(), "Logging into example.com…");
@@ -84,7 +87,7 @@ TEST_F(MainWindowTest, EventReactionsShowToastsAndMarkSitesUsed) {
 TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
   MainWindow window(*harness.host, harness.notify);
   int seen = 0;
-  window._capture_evt_handler = [&](const Json&) {
+  window._capture_evt_handler = [&](const desktop::EngineEvent&) {
     if (++seen == 1) throw std::runtime_error("review failed");
   };
   window._enqueue_engine_event(desktop::EngineEvent(corvane::Json{{"evt", "capture"}}));
@@ -107,7 +110,8 @@ TEST_F(MainWindowTest, EngineThreadIsNamedListensAndStopsOnceOnClose) {
   window.close();
   EXPECT_FALSE(window.engine_thread_alive());
   // The closing window gets no more events: the hook now ignores them.
-  server::EngineTestPeer::notify(harness.engine(), "ws", {{"status", "connected"}});
+  server::EngineTestPeer::notify(harness.engine(), server::EngineEventKind::ws,
+                                 {{"status", "connected"}});
   EXPECT_EQ(events_after_close, 0);
   window._shutdown_engine();  // the about-to-quit call does nothing more
   EXPECT_FALSE(window.engine_thread_alive());

@@ -10,18 +10,19 @@
 namespace {
 
 using corvane::Json;
+using desktop::EngineEvent;
 
-Json asked(std::uint64_t request_id) {
-  return Json{{"evt", "pair"},
-              {"status", "consent_asked"},
-              {"request_id", request_id},
-              {"ext_id", "abcdefghijklmnopabcdefghijklmnop"},
-              {"program", "chromium (pid 4242)"}};
+EngineEvent asked(std::uint64_t request_id) {
+  return EngineEvent(Json{{"evt", "pair"},
+                          {"status", "consent_asked"},
+                          {"request_id", request_id},
+                          {"ext_id", "abcdefghijklmnopabcdefghijklmnop"},
+                          {"program", "chromium (pid 4242)"}});
 }
 
-Json ended(std::uint64_t request_id) {
-  return Json{
-      {"evt", "pair"}, {"status", "consent_ended"}, {"request_id", request_id}, {"outcome", "x"}};
+EngineEvent ended(std::uint64_t request_id) {
+  return EngineEvent(Json{
+      {"evt", "pair"}, {"status", "consent_ended"}, {"request_id", request_id}, {"outcome", "x"}});
 }
 
 QMessageBox* open_question(QWidget& window) {
@@ -61,7 +62,7 @@ TEST(PairConsentQuestion, ClosesWhenTheEngineEndsItsQuestionOnly) {
   question.handle(asked(3));
   ASSERT_NE(open_question(window), nullptr);
   question.handle(ended(2));
-  question.handle(Json{{"evt", "ws"}, {"status", "closed"}});
+  question.handle(EngineEvent(Json{{"evt", "ws"}, {"status", "closed"}}));
   EXPECT_NE(open_question(window), nullptr);
   question.handle(ended(3));
   EXPECT_EQ(open_question(window), nullptr);

@@ -53,7 +53,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
       _settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI")),
       vault_view_(_settings),
       autostart_(this_system_autostart()),
-      events_(this, [this](const corvane::Json& evt) { route_engine_event(evt); }) {
+      events_(this, [this](const EngineEvent& evt) { route_engine_event(evt); }) {
   setWindowTitle(QStringLiteral("Talvane"));
   setWindowIcon(window_icon());
 #if defined(_WIN32)
@@ -151,7 +151,7 @@ void MainWindow::_install_capture_review_bridge() {
           },
       .now = [] { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; },
   });
-  _capture_evt_handler = [this](const corvane::Json& evt) { capture_reviews_->handle(evt); };
+  _capture_evt_handler = [this](const EngineEvent& evt) { capture_reviews_->handle(evt); };
 }
 
 CollectionsTab& MainWindow::collections_tab() {
@@ -296,7 +296,7 @@ void MainWindow::_drain_engine_events() {
   events_._drain_engine_events();
 }
 
-void MainWindow::route_engine_event(const corvane::Json& evt) {
+void MainWindow::route_engine_event(const EngineEvent& evt) {
   try {
     _on_engine_event(evt);
   } catch (...) {
@@ -315,7 +315,7 @@ void MainWindow::route_engine_event(const corvane::Json& evt) {
   }
 }
 
-void MainWindow::_on_engine_event(const corvane::Json& evt) {
+void MainWindow::_on_engine_event(const EngineEvent& evt) {
   try {
     const EngineEventReaction reaction = reaction_to_engine_event(
         evt, _tabs->currentWidget() == collections_page_, host_.engine().extension_ready());

@@ -40,7 +40,7 @@ class MainWindow : public QMainWindow {
   void _run_bg(BgJob fn, BackgroundRunner::OnOk on_ok = {}, BackgroundRunner::OnErr on_err = {});
   void _enqueue_engine_event(const EngineEvent& evt);
   void _drain_engine_events();
-  void _on_engine_event(const corvane::Json& evt);
+  void _on_engine_event(const EngineEvent& evt);
 
   // The application font: applied at construction from the stored size, and on every change.
   void _adjust_font(int delta);
@@ -63,7 +63,7 @@ class MainWindow : public QMainWindow {
   bool _import_encrypted();
 
   // The second consumer of every engine event (captured logins); empty when none.
-  std::function<void(const corvane::Json&)> _capture_evt_handler;
+  std::function<void(const EngineEvent&)> _capture_evt_handler;
   void _install_capture_review_bridge();
   // Whether captured logins wait for the user's confirmation; never fails.
   bool _capture_confirm_enabled();
@@ -101,7 +101,7 @@ class MainWindow : public QMainWindow {
   void schedule_logo_placement();
   void place_logo();
   void apply_status_dot(const QString& colour, const QString& tooltip);
-  void route_engine_event(const corvane::Json& evt);
+  void route_engine_event(const EngineEvent& evt);
 
   EngineHost& host_;
   QSettings _settings;

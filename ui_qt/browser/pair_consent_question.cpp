@@ -23,8 +23,9 @@ PairConsentQuestion::~PairConsentQuestion() {
   close_question();
 }
 
-void PairConsentQuestion::handle(const corvane::Json& evt) {
-  if (!evt.is_object() || corvane::member_text(evt, "evt") != "pair") return;
+void PairConsentQuestion::handle(const EngineEvent& event) {
+  if (!event.is(server::EngineEventKind::pair)) return;
+  const corvane::Json& evt = event.json();
   const std::string status = corvane::member_text(evt, "status");
   const auto member = evt.find("request_id");
   const std::optional<std::int64_t> number =

@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "corvane/text/json_text.hpp"
+#include "ui_qt/core/hosting/engine_event.hpp"
 
 class QMessageBox;
 class QWidget;
@@ -27,7 +27,7 @@ class PairConsentQuestion {
   PairConsentQuestion& operator=(const PairConsentQuestion&) = delete;
 
   // Takes every engine event; acts on the "pair" events that open and end a question.
-  void handle(const corvane::Json& evt);
+  void handle(const EngineEvent& event);
 
  private:
   void ask(std::uint64_t request_id, const QString& ext_id, const QString& program);

@@ -38,8 +38,9 @@ QString title_case(const QString& status) {
 
 CaptureReviews::CaptureReviews(Context context) : context_(std::move(context)) {}
 
-void CaptureReviews::handle(const corvane::Json& evt) {
-  if (text(evt, "evt") != QStringLiteral("capture")) return;
+void CaptureReviews::handle(const EngineEvent& event) {
+  if (!event.is(server::EngineEventKind::capture)) return;
+  const corvane::Json& evt = event.json();
   const QString status = text(evt, "status").trimmed().toLower();
   const QString domain = text(evt, "domain").trimmed();
   const bool confirm = context_.confirm_enabled();

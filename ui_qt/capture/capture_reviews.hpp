@@ -7,6 +7,7 @@
 
 #include "corvane/text/json_text.hpp"
 #include "ui_qt/core/hosting/background_runner.hpp"
+#include "ui_qt/core/hosting/engine_event.hpp"
 
 class QWidget;
 
@@ -40,7 +41,7 @@ class CaptureReviews {
   explicit CaptureReviews(Context context);
 
   // Acts on "capture" events; every other event is ignored.
-  void handle(const corvane::Json& evt);
+  void handle(const EngineEvent& event);
 
   // Lets the engine offer captures it already handed over again; never fails.
   void _clear_capture_dedupe();

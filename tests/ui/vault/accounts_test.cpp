@@ -69,13 +69,13 @@ class AccountsTest : public testing::Test {
   }
 
   void capture(const std::string& username, const std::string& password) {
-    window->_capture_evt_handler(Json{{"evt", "capture"},
-                                      {"status", "review-open"},
-                                      {"domain", "example.com"},
-                                      {"username", username},
-                                      {"password", password},
-                                      {"login_url", ""},
-                                      {"fp_key", "fp"}});
+    window->_capture_evt_handler(desktop::EngineEvent(Json{{"evt", "capture"},
+                                                           {"status", "review-open"},
+                                                           {"domain", "example.com"},
+                                                           {"username", username},
+                                                           {"password", password},
+                                                           {"login_url", ""},
+                                                           {"fp_key", "fp"}}));
   }
 
   // The review's Save; with `asks`, the question to replace a saved password is expected and

@@ -24,7 +24,7 @@ void EngineEventQueue::_drain_engine_events() {
     const EngineEvent evt = std::move(_evt_q.front());
     _evt_q.pop_front();
     try {
-      consume_(evt.json());
+      consume_(evt);
     } catch (...) {
       // One event's failure must not hold up the next.
     }

@@ -16,7 +16,7 @@ class EngineEventQueue {
  public:
   static constexpr std::size_t CAPACITY = 500;
   static constexpr std::size_t BATCH = 25;
-  using Consumer = std::function<void(const corvane::Json& evt)>;
+  using Consumer = std::function<void(const EngineEvent& evt)>;
 
   // Drain passes run as timers of `context`; `consume` is called once per event.
   EngineEventQueue(QObject* context, Consumer consume);

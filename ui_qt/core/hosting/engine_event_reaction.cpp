@@ -31,28 +31,41 @@ void react_to_collections(const std::string& status, bool collections_tab_curren
 
 }  // namespace
 
-EngineEventReaction reaction_to_engine_event(const corvane::Json& evt, bool collections_tab_current,
+EngineEventReaction reaction_to_engine_event(const EngineEvent& event, bool collections_tab_current,
                                              bool extension_ready) {
+  using server::EngineEventKind;
   EngineEventReaction reaction;
-  if (!evt.is_object()) return reaction;
-  const std::string name = normalised(evt, "evt");
-  if (name == "ws") {
-    reaction.status_dot = status_dot_for(corvane::member_text(evt, "status"), extension_ready);
-  } else if (name == "login") {
-    if (normalised(evt, "status") != "started") return reaction;
-    const QString domain =
-        QString::fromStdString(corvane::trim(corvane::member_text(evt, "domain")));
-    reaction.toast = ToastRequest{"Logging into " + domain + "…", ToastKind::info, 1500};
-    reaction.used_domain = domain;
-  } else if (name == "vault_save") {
-    if (normalised(evt, "status") != "failed") return reaction;
-    reaction.toast =
-        ToastRequest{"Couldn't save vault to disk. Your latest changes may not persist.",
-                     ToastKind::error, 3600};
-  } else if (name == "vault_changed") {
-    reaction.reload_vault = reaction.reload_collections = true;
-  } else if (name == "collections") {
-    react_to_collections(normalised(evt, "status"), collections_tab_current, reaction);
+  if (!event.kind()) return reaction;
+  const corvane::Json& evt = event.json();
+  switch (*event.kind()) {
+    case EngineEventKind::ws:
+      reaction.status_dot = status_dot_for(corvane::member_text(evt, "status"), extension_ready);
+      break;
+    case EngineEventKind::login:
+      if (normalised(evt, "status") != "started") break;
+      reaction.used_domain =
+          QString::fromStdString(corvane::trim(corvane::member_text(evt, "domain")));
+      reaction.toast =
+          ToastRequest{"Logging into " + *reaction.used_domain + "…", ToastKind::info, 1500};
+      break;
+    case EngineEventKind::vault_save:
+      if (normalised(evt, "status") != "failed") break;
+      reaction.toast =
+          ToastRequest{"Couldn't save vault to disk. Your latest changes may not persist.",
+                       ToastKind::error, 3600};
+      break;
+    case EngineEventKind::vault_changed:
+      reaction.reload_vault = reaction.reload_collections = true;
+      break;
+    case EngineEventKind::collections:
+      react_to_collections(normalised(evt, "status"), collections_tab_current, reaction);
+      break;
+    case EngineEventKind::pair:     // the pairing question has its own listener
+    case EngineEventKind::capture:  // and so has the review of captured logins
+    case EngineEventKind::authorize:
+    case EngineEventKind::fill:
+    case EngineEventKind::peek:
+      break;
   }
   return reaction;
 }

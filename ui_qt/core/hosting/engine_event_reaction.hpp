@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "corvane/text/json_text.hpp"
+#include "ui_qt/core/hosting/engine_event.hpp"
 #include "ui_qt/core/toast_kind.hpp"
 
 namespace desktop {
@@ -35,7 +35,7 @@ inline const StatusDotLook STATUS_DOT_INITIAL{"#ffaa00", "Local extension status
 
 // `extension_ready`: whether the engine now has an extension connected that has proved it holds
 // the keys; the status dot shows that, never a connection that has merely opened.
-EngineEventReaction reaction_to_engine_event(const corvane::Json& evt, bool collections_tab_current,
+EngineEventReaction reaction_to_engine_event(const EngineEvent& evt, bool collections_tab_current,
                                              bool extension_ready);
 
 }  // namespace desktop
