@@ -67,7 +67,7 @@ class FontStepTest : public SettingsTabTest, public testing::WithParamInterface<
 
 TEST_P(FontStepTest, StaysBetweenNineAndThirtyTwoAndIsStored) {
   window->_apply_app_font(GetParam().start);
-  window->_adjust_font(GetParam().delta);
+  window->adjust_font(GetParam().delta);
   EXPECT_EQ(QApplication::font().pointSize(), GetParam().result);
   EXPECT_EQ(ui_setting("font_size").toInt(), GetParam().result);
   EXPECT_EQ(test_support::font_size_shown(tab()), QStringLiteral("%1 pt").arg(GetParam().result));

@@ -102,7 +102,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
       [this](QWidget& page) {
         return new SettingsTab(host_, *_toasts, _settings, autostart_,
                                SettingsActions{
-                                   .adjust_font = [this](int delta) { _adjust_font(delta); },
+                                   .adjust_font = [this](int delta) { adjust_font(delta); },
                                    .export_vault = [this] { _export_vault_enc(); },
                                    .import_vault = [this] { _import_vault_enc_flow(this); },
                                    .clear_capture_dedupe = [this] { _clear_capture_dedupe(); },
@@ -174,7 +174,7 @@ void MainWindow::_clear_capture_dedupe() {
   capture_reviews_->_clear_capture_dedupe();
 }
 
-void MainWindow::_adjust_font(int delta) {
+void MainWindow::adjust_font(int delta) {
   const int current = QApplication::font().pointSize();
   _apply_app_font(std::clamp((current > 0 ? current : DEFAULT_FONT_SIZE) + delta, MIN_FONT_SIZE,
                              MAX_FONT_SIZE));

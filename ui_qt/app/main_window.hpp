@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow {
   void _on_engine_event(const corvane::Json& evt);
 
   // The application font: applied at construction from the stored size, and on every change.
-  void _adjust_font(int delta);
+  void adjust_font(int delta);
   void _apply_app_font(int size);
 
   // The Vault list and the Collections tree, refilled from the engine's vault: after it is
