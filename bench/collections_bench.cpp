@@ -10,6 +10,7 @@
 #include "bench/vault_tab_window.hpp"
 #include "bench/widget_bench_main.hpp"
 #include "corvane/vault/vault_document.hpp"
+#include "ui/named_child.hpp"
 #include "ui_qt/browser/site_opener.hpp"
 #include "ui_qt/collections/collection_rows.hpp"
 #include "ui_qt/collections/collections_tab.hpp"
@@ -58,7 +59,7 @@ struct TabFixture {
 void BM_ReloadCollections(benchmark::State& state) {
   TabFixture fixture;
   // A few open collections and a current row, as a user leaves them.
-  desktop::CollectionsTree& tree = fixture.tab->tree();
+  auto& tree = test_support::child<desktop::CollectionsTree>(*fixture.tab, "CollectionsTree");
   for (const char* id : {"c3", "c250", "c499"}) tree.collection_row(id)->setExpanded(true);
   tree.setCurrentItem(tree.site_row("site250.com", "c250"));
   for (auto _ : state) fixture.tab->_reload_collections();

@@ -19,13 +19,15 @@
 #include "bench/sample_vault.hpp"
 #include "bench/vault_tab_window.hpp"
 #include "bench/widget_bench_main.hpp"
+#include "ui/named_child.hpp"
 #include "ui_qt/vault/vault_bubble_delegate.hpp"
 #include "ui_qt/vault/vault_model.hpp"
 #include "ui_qt/vault/vault_rows.hpp"
-#include "ui_qt/vault/vault_search_bar.hpp"
 #include "ui_qt/vault/vault_tab.hpp"
 
 namespace {
+
+using test_support::child;
 
 constexpr int ENTRIES = 10'000;
 
@@ -68,7 +70,7 @@ void BM_BareModelFill(benchmark::State& state) {
 
 void BM_TouchUsedInLastUsedMode(benchmark::State& state) {
   TabFixture fixture;
-  fixture.tab->sort_box().setCurrentIndex(1);
+  child<QComboBox>(*fixture.tab, "VaultSort").setCurrentIndex(1);
   int i = 0;
   for (auto _ : state) {
     fixture.tab->_touch_used(QStringLiteral("site%1.com").arg(i++ % ENTRIES));
@@ -78,7 +80,7 @@ void BM_TouchUsedInLastUsedMode(benchmark::State& state) {
 // One full viewport painted into a pixmap, with the given delegate.
 void paint_viewport(benchmark::State& state, bool bubbles) {
   TabFixture fixture;
-  QTreeView& view = fixture.tab->view();
+  auto& view = child<QTreeView>(*fixture.tab, "VaultList");
   if (!bubbles) view.setItemDelegate(new QStyledItemDelegate(&view));
   QCoreApplication::processEvents();
   for (auto _ : state) benchmark::DoNotOptimize(view.viewport()->grab());
@@ -98,7 +100,7 @@ const QString SEARCHES[] = {QStringLiteral("site12"), QStringLiteral("site123")}
 
 void BM_SearchKeystroke(benchmark::State& state) {
   TabFixture fixture(state.range(0));
-  QLineEdit& field = fixture.tab->search_bar().field();
+  auto& field = child<QLineEdit>(*fixture.tab, "VaultSearch");
   int i = 0;
   for (auto _ : state) {
     field.setText(SEARCHES[i++ % 2]);

@@ -22,6 +22,7 @@ using desktop::CaptureReviewDialog;
 using desktop::CaptureReviews;
 using test_support::answer_box;
 using test_support::BoxSeen;
+using test_support::child;
 using test_support::click;
 using test_support::ModalAnswers;
 using test_support::process_events_until;
@@ -142,10 +143,10 @@ TEST_F(CaptureReviewsTest, OneReviewDialogPerSiteAtATime) {
   ASSERT_EQ(dialogs().size(), 1);
   CaptureReviewDialog* dialog = dialogs().first();
   EXPECT_TRUE(dialog->testAttribute(Qt::WA_ShowWithoutActivating));
-  EXPECT_EQ(dialog->username_field().text(), "bob");
-  EXPECT_EQ(dialog->password_field().text(), "new-secret");
-  EXPECT_EQ(dialog->password_field().echoMode(), QLineEdit::Password);
-  EXPECT_EQ(dialog->auto_close_timer().interval(), CaptureReviewDialog::AUTO_CLOSE_MS);
+  EXPECT_EQ(child<QLineEdit>(*dialog, "UsernameField").text(), "bob");
+  EXPECT_EQ(child<QLineEdit>(*dialog, "PasswordField").text(), "new-secret");
+  EXPECT_EQ(child<QLineEdit>(*dialog, "PasswordField").echoMode(), QLineEdit::Password);
+  EXPECT_EQ(child<QTimer>(*dialog, "AutoClose").interval(), CaptureReviewDialog::AUTO_CLOSE_MS);
 
   dialog->close();  // the close button: no dismissal, but the site may be offered again
   ASSERT_TRUE(process_events_until([&] { return reviews.open_reviews().empty(); }));
@@ -183,7 +184,8 @@ TEST_F(CaptureReviewsTest, AnsweringNoToTheOverwriteKeepsTheDialogAndWritesNothi
   const Json before = on_disk();
   reviews.handle(event("review-open"));
   CaptureReviewDialog* dialog = dialogs().first();
-  dialog->username_field().setText("ann");  // ann's saved password would be replaced
+  // ann's saved password would be replaced
+  child<QLineEdit>(*dialog, "UsernameField").setText("ann");
   BoxSeen asked;
   {
     ModalAnswers answers({answer_box(asked, "No")});
@@ -204,7 +206,7 @@ TEST(CaptureReviewDialog, LeftAloneItDismissesItselfAndWipesThePassword) {
   dialog.show();
   ASSERT_TRUE(process_events_until([&] { return !dismissed.isEmpty(); }));
   EXPECT_EQ(dismissed, "example.com");
-  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(dialog, "PasswordField").text().isEmpty());
   EXPECT_FALSE(dialog.isVisible());
 }
 

@@ -14,6 +14,7 @@
 
 #include "support/case_name.hpp"
 #include "ui/modal_answers.hpp"
+#include "ui/named_child.hpp"
 #include "ui_qt/app/toast_manager.hpp"
 #include "ui_qt/dialogs/add_site_dialog.hpp"
 #include "ui_qt/dialogs/edit_entry_dialog.hpp"
@@ -27,6 +28,7 @@ using desktop::EditEntryDialog;
 using desktop::RevealCredentialsDialog;
 using desktop::ToastManager;
 using test_support::BoxSeen;
+using test_support::child;
 using test_support::ModalAnswers;
 
 const QString PASSWORD = QStringLiteral(" correct horse battery staple ");
@@ -54,19 +56,22 @@ TEST(EditEntryDialog, ShowsTheLoginWithTheCurrentPasswordReadOnly) {
     domain_shown = domain_shown || label->text() == "Domain: example.com";
   }
   EXPECT_TRUE(domain_shown);
-  EXPECT_EQ(dialog->display_name_field().text(), "Mail");
-  EXPECT_EQ(dialog->username_field().text(), "alice");
-  EXPECT_EQ(dialog->current_password_field().text(), PASSWORD);
-  EXPECT_TRUE(dialog->current_password_field().isReadOnly());
-  EXPECT_EQ(dialog->current_password_field().echoMode(), QLineEdit::Normal);
-  EXPECT_EQ(dialog->current_password_field().contextMenuPolicy(), Qt::NoContextMenu);
+  EXPECT_EQ(child<QLineEdit>(*dialog, "DisplayNameField").text(), "Mail");
+  EXPECT_EQ(child<QLineEdit>(*dialog, "UsernameField").text(), "alice");
+  const QLineEdit& current = child<QLineEdit>(*dialog, "CurrentPasswordField");
+  EXPECT_EQ(current.text(), PASSWORD);
+  EXPECT_TRUE(current.isReadOnly());
+  EXPECT_EQ(current.echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(current.contextMenuPolicy(), Qt::NoContextMenu);
   // Neither selected nor copied by hand: the reveal dialog's guarded field.
-  EXPECT_NE(qobject_cast<desktop::NoSelectLineEdit*>(&dialog->current_password_field()), nullptr);
-  EXPECT_EQ(dialog->new_password_field().placeholderText(), "New password");
-  EXPECT_EQ(dialog->repeat_password_field().placeholderText(), "Repeat new password");
-  EXPECT_EQ(dialog->new_password_field().echoMode(), QLineEdit::Normal);
+  EXPECT_NE(qobject_cast<const desktop::NoSelectLineEdit*>(&current), nullptr);
+  const QLineEdit& new_password = child<QLineEdit>(*dialog, "NewPasswordField");
+  EXPECT_EQ(new_password.placeholderText(), "New password");
+  EXPECT_EQ(child<QLineEdit>(*dialog, "RepeatPasswordField").placeholderText(),
+            "Repeat new password");
+  EXPECT_EQ(new_password.echoMode(), QLineEdit::Normal);
 
-  EXPECT_EQ(open_edit(QString())->display_name_field().text(), "example.com");
+  EXPECT_EQ(child<QLineEdit>(*open_edit(QString()), "DisplayNameField").text(), "example.com");
 }
 
 // What Save does with the two new-password fields.
@@ -82,10 +87,10 @@ class EditSaveTest : public testing::TestWithParam<SaveCase> {};
 TEST_P(EditSaveTest, AcceptsOnlyMatchingOrBothEmpty) {
   const SaveCase& c = GetParam();
   const auto dialog = open_edit();
-  dialog->display_name_field().setText(QStringLiteral("  Work mail "));
-  dialog->username_field().setText(QStringLiteral(" alice@example.com  "));
-  dialog->new_password_field().setText(c.typed);
-  dialog->repeat_password_field().setText(c.repeated);
+  child<QLineEdit>(*dialog, "DisplayNameField").setText(QStringLiteral("  Work mail "));
+  child<QLineEdit>(*dialog, "UsernameField").setText(QStringLiteral(" alice@example.com  "));
+  child<QLineEdit>(*dialog, "NewPasswordField").setText(c.typed);
+  child<QLineEdit>(*dialog, "RepeatPasswordField").setText(c.repeated);
   BoxSeen seen;
   {
     std::deque<ModalAnswers::Step> steps;
@@ -99,9 +104,9 @@ TEST_P(EditSaveTest, AcceptsOnlyMatchingOrBothEmpty) {
     EXPECT_EQ(seen.text, "New passwords do not match.");
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->new_password_field().text(), c.typed);
-    EXPECT_EQ(dialog->repeat_password_field().text(), c.repeated);
-    EXPECT_EQ(dialog->current_password_field().text(), PASSWORD);
+    EXPECT_EQ(child<QLineEdit>(*dialog, "NewPasswordField").text(), c.typed);
+    EXPECT_EQ(child<QLineEdit>(*dialog, "RepeatPasswordField").text(), c.repeated);
+    EXPECT_EQ(child<QLineEdit>(*dialog, "CurrentPasswordField").text(), PASSWORD);
     return;
   }
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -109,9 +114,9 @@ TEST_P(EditSaveTest, AcceptsOnlyMatchingOrBothEmpty) {
   EXPECT_EQ(values.display_name, "Work mail");
   EXPECT_EQ(values.username, "alice@example.com");
   EXPECT_EQ(view(values.new_password), c.typed.toStdString());
-  EXPECT_TRUE(dialog->current_password_field().text().isEmpty());
-  EXPECT_TRUE(dialog->new_password_field().text().isEmpty());
-  EXPECT_TRUE(dialog->repeat_password_field().text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "CurrentPasswordField").text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "NewPasswordField").text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "RepeatPasswordField").text().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditEntryDialog, AnEmptiedDisplayNameComesBackEmpty) {
   const auto dialog = open_edit();
-  dialog->display_name_field().setText(QStringLiteral("   "));
+  child<QLineEdit>(*dialog, "DisplayNameField").setText(QStringLiteral("   "));
   test_support::button_named(*dialog, "Save")->click();
   ASSERT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_TRUE(dialog->new_values().display_name.isEmpty());
@@ -142,16 +147,16 @@ class EditEndTest : public testing::TestWithParam<EditEndCase> {};
 
 TEST_P(EditEndTest, EveryWayOutWipesThePasswordFields) {
   const auto dialog = open_edit();
-  dialog->new_password_field().setText(QStringLiteral("n3w pass"));
-  dialog->repeat_password_field().setText(QStringLiteral("n3w pass"));
+  child<QLineEdit>(*dialog, "NewPasswordField").setText(QStringLiteral("n3w pass"));
+  child<QLineEdit>(*dialog, "RepeatPasswordField").setText(QStringLiteral("n3w pass"));
   GetParam().end(*dialog);
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(dialog->result(), GetParam().result);
-  EXPECT_TRUE(dialog->current_password_field().text().isEmpty());
-  EXPECT_TRUE(dialog->new_password_field().text().isEmpty());
-  EXPECT_TRUE(dialog->repeat_password_field().text().isEmpty());
-  EXPECT_EQ(dialog->display_name_field().text(), "Mail");
-  EXPECT_EQ(dialog->username_field().text(), "alice");
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "CurrentPasswordField").text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "NewPasswordField").text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "RepeatPasswordField").text().isEmpty());
+  EXPECT_EQ(child<QLineEdit>(*dialog, "DisplayNameField").text(), "Mail");
+  EXPECT_EQ(child<QLineEdit>(*dialog, "UsernameField").text(), "alice");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,18 +180,22 @@ TEST(AddSiteDialog, AsksForTheSiteWithSamplesAndAMaskedPassword) {
   AddSiteDialog dialog;
   EXPECT_EQ(dialog.windowTitle(), "Add site");
   EXPECT_TRUE(dialog.isModal());
-  EXPECT_EQ(dialog.site_field().placeholderText(), "https://example.com or example.com");
-  EXPECT_EQ(dialog.login_url_field().placeholderText(), "https://example.com/login (optional)");
-  EXPECT_EQ(dialog.username_field().placeholderText(), "Username");
-  EXPECT_EQ(dialog.password_field().placeholderText(), "Password");
-  EXPECT_GE(dialog.password_field().minimumWidth(), 420);
-  EXPECT_EQ(dialog.show_password().text(), "Show");
+  EXPECT_EQ(child<QLineEdit>(dialog, "SiteField").placeholderText(),
+            "https://example.com or example.com");
+  EXPECT_EQ(child<QLineEdit>(dialog, "LoginUrlField").placeholderText(),
+            "https://example.com/login (optional)");
+  EXPECT_EQ(child<QLineEdit>(dialog, "UsernameField").placeholderText(), "Username");
+  const QLineEdit& password = child<QLineEdit>(dialog, "PasswordField");
+  EXPECT_EQ(password.placeholderText(), "Password");
+  EXPECT_GE(password.minimumWidth(), 420);
+  QCheckBox& show = child<QCheckBox>(dialog, "ShowPassword");
+  EXPECT_EQ(show.text(), "Show");
 
-  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Password);
-  dialog.show_password().click();
-  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Normal);
-  dialog.show_password().click();
-  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Password);
+  EXPECT_EQ(password.echoMode(), QLineEdit::Password);
+  show.click();
+  EXPECT_EQ(password.echoMode(), QLineEdit::Normal);
+  show.click();
+  EXPECT_EQ(password.echoMode(), QLineEdit::Password);
 }
 
 struct AddCase {
@@ -210,10 +219,10 @@ TEST_P(AddSaveTest, NeedsASiteTrimsAllButThePassword) {
   const AddCase& c = GetParam();
   AddSiteDialog dialog;
   dialog.show();
-  dialog.site_field().setText(c.site);
-  dialog.login_url_field().setText(c.login_url);
-  dialog.username_field().setText(c.username);
-  dialog.password_field().setText(c.password);
+  child<QLineEdit>(dialog, "SiteField").setText(c.site);
+  child<QLineEdit>(dialog, "LoginUrlField").setText(c.login_url);
+  child<QLineEdit>(dialog, "UsernameField").setText(c.username);
+  child<QLineEdit>(dialog, "PasswordField").setText(c.password);
   BoxSeen seen;
   {
     std::deque<ModalAnswers::Step> steps;
@@ -228,7 +237,7 @@ TEST_P(AddSaveTest, NeedsASiteTrimsAllButThePassword) {
     EXPECT_EQ(seen.text, "Enter a site URL or domain.");
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.password_field().text(), c.password);
+    EXPECT_EQ(child<QLineEdit>(dialog, "PasswordField").text(), c.password);
     EXPECT_TRUE(got.site.isEmpty());
     EXPECT_TRUE(got.password.empty());
     return;
@@ -238,7 +247,7 @@ TEST_P(AddSaveTest, NeedsASiteTrimsAllButThePassword) {
   EXPECT_EQ(got.login_url, c.accepted->login_url);
   EXPECT_EQ(got.username, c.accepted->username);
   EXPECT_EQ(view(got.password), view(c.accepted->password));
-  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(dialog, "PasswordField").text().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AddSiteDialog, CancelReturnsNothingAndEmptiesThePassword) {
   AddSiteDialog dialog;
   dialog.show();
-  dialog.site_field().setText(QStringLiteral("example.com"));
-  dialog.password_field().setText(QStringLiteral("hunter2"));
+  child<QLineEdit>(dialog, "SiteField").setText(QStringLiteral("example.com"));
+  child<QLineEdit>(dialog, "PasswordField").setText(QStringLiteral("hunter2"));
   test_support::button_named(dialog, "Cancel")->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_TRUE(dialog.result_values().site.isEmpty());
   EXPECT_TRUE(dialog.result_values().password.empty());
-  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(dialog, "PasswordField").text().isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,22 +340,23 @@ bool strong(const QString& password) {
 TEST(GeneratedPassword, AddSiteShowsItAndSavesIt) {
   AddSiteDialog dialog;
   dialog.show();
-  dialog.password_field().setText(QStringLiteral("typed first"));
+  QLineEdit& password = child<QLineEdit>(dialog, "PasswordField");
+  password.setText(QStringLiteral("typed first"));
   QAbstractButton* generate = generate_button(dialog);
   ASSERT_NE(generate, nullptr);
   generate->click();
-  const QString first = dialog.password_field().text();
+  const QString first = password.text();
   EXPECT_TRUE(strong(first)) << first.toStdString();
-  EXPECT_EQ(dialog.password_field().echoMode(), QLineEdit::Normal);
-  EXPECT_TRUE(dialog.show_password().isChecked());
+  EXPECT_EQ(password.echoMode(), QLineEdit::Normal);
+  EXPECT_TRUE(child<QCheckBox>(dialog, "ShowPassword").isChecked());
   generate->click();
-  const QString second = dialog.password_field().text();
+  const QString second = password.text();
   EXPECT_NE(second, first);
 
-  dialog.site_field().setText(QStringLiteral("example.com"));
+  child<QLineEdit>(dialog, "SiteField").setText(QStringLiteral("example.com"));
   test_support::button_named(dialog, "Save")->click();
   EXPECT_EQ(view(dialog.result_values().password), second.toStdString());
-  EXPECT_TRUE(dialog.password_field().text().isEmpty());
+  EXPECT_TRUE(password.text().isEmpty());
 }
 
 TEST(GeneratedPassword, EditFillsTheNewPasswordAndItsRepetition) {
@@ -354,15 +364,15 @@ TEST(GeneratedPassword, EditFillsTheNewPasswordAndItsRepetition) {
   QAbstractButton* generate = generate_button(*dialog);
   ASSERT_NE(generate, nullptr);
   generate->click();
-  const QString made = dialog->new_password_field().text();
+  const QString made = child<QLineEdit>(*dialog, "NewPasswordField").text();
   EXPECT_TRUE(strong(made)) << made.toStdString();
-  EXPECT_EQ(dialog->repeat_password_field().text(), made);
-  EXPECT_EQ(dialog->new_password_field().echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(child<QLineEdit>(*dialog, "RepeatPasswordField").text(), made);
+  EXPECT_EQ(child<QLineEdit>(*dialog, "NewPasswordField").echoMode(), QLineEdit::Normal);
   test_support::button_named(*dialog, "Save")->click();
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   EXPECT_EQ(view(dialog->new_values().new_password), made.toStdString());
-  EXPECT_TRUE(dialog->new_password_field().text().isEmpty());
-  EXPECT_TRUE(dialog->repeat_password_field().text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "NewPasswordField").text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "RepeatPasswordField").text().isEmpty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 
 using corvane::Json;
 using desktop::MainWindow;
+using test_support::child;
 using test_support::process_events_until;
 
 class MainWindowTest : public testing::Test {
@@ -35,29 +36,31 @@ TEST_F(MainWindowTest, BuildsTheFrame) {
   MainWindow window(*harness.host, harness.notify);
   EXPECT_EQ(window.windowTitle(), "Talvane");
   EXPECT_EQ(window.size(), QSize(980, 620));
-  ASSERT_EQ(window.tabs().count(), 3);
-  EXPECT_EQ(window.tabs().tabText(0), "Vault");
-  EXPECT_EQ(window.tabs().tabText(1), "Collections");
-  EXPECT_EQ(window.tabs().tabText(2), "Settings");
-  EXPECT_EQ(window.centralWidget(), &window.tabs());
+  const QTabWidget& tabs = child<QTabWidget>(window, "MainTabs");
+  ASSERT_EQ(tabs.count(), 3);
+  EXPECT_EQ(tabs.tabText(0), "Vault");
+  EXPECT_EQ(tabs.tabText(1), "Collections");
+  EXPECT_EQ(tabs.tabText(2), "Settings");
+  EXPECT_EQ(window.centralWidget(), &tabs);
   const QWidget* header = window.menuWidget();
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->objectName(), "HeaderBar");
   EXPECT_EQ(header->height(), 32);
-  EXPECT_EQ(window.status_dot().text(), "●");
-  EXPECT_EQ(window.status_dot().styleSheet(), "color: #ffaa00;");
-  EXPECT_EQ(window.status_dot().toolTip(), "Local extension status");
-  EXPECT_EQ(window.toasts().geometry(), window.rect());
+  const QLabel& status_dot = child<QLabel>(window, "ExtensionStatus");
+  EXPECT_EQ(status_dot.text(), "●");
+  EXPECT_EQ(status_dot.styleSheet(), "color: #ffaa00;");
+  EXPECT_EQ(status_dot.toolTip(), "Local extension status");
+  EXPECT_EQ(test_support::toasts_of(window).geometry(), window.rect());
 }
 
 TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
   MainWindow window(*harness.host, harness.notify);
+  const QLabel& status_dot = child<QLabel>(window, "ExtensionStatus");
   server::EngineTestPeer::set_ready_connections(harness.engine(), 1);
   server::EngineTestPeer::notify(harness.engine(), server::EngineEventKind::ws,
                                  {{"status", "ready"}});
-  ASSERT_TRUE(
-      process_events_until([&] { return window.status_dot().toolTip() == "Extension connected"; }));
-  EXPECT_EQ(window.status_dot().styleSheet(), "color: #35c46a;");
+  ASSERT_TRUE(process_events_until([&] { return status_dot.toolTip() == "Extension connected"; }));
+  EXPECT_EQ(status_dot.styleSheet(), "color: #35c46a;");
 
   // From the engine's own thread the event is queued to the GUI thread.
   std::thread engine_thread([&] {
@@ -67,8 +70,8 @@ TEST_F(MainWindowTest, StatusDotFollowsTheExtensionThroughTheEngineHook) {
   });
   engine_thread.join();
   ASSERT_TRUE(process_events_until(
-      [&] { return window.status_dot().toolTip() == "Extension idle / disconnected"; }));
-  EXPECT_EQ(window.status_dot().styleSheet(), "color: #ffaa00;");
+      [&] { return status_dot.toolTip() == "Extension idle / disconnected"; }));
+  EXPECT_EQ(status_dot.styleSheet(), "color: #ffaa00;");
 }
 
 TEST_F(MainWindowTest, EventReactionsShowToastsAndMarkSitesUsed) {
@@ -77,11 +80,11 @@ TEST_F(MainWindowTest, EventReactionsShowToastsAndMarkSitesUsed) {
   window._on_engine_event(desktop::EngineEvent(
       Json{{"evt", "login"}, {"status", "started"}, {"domain", "example.com"}}));
   window._on_engine_event(desktop::EngineEvent(Json{{"evt", "vault_save"}, {"status", "failed"}}));
-  const auto toasts = window.toasts().toasts();
+  const auto toasts = test_support::toasts_of(window).toasts();
   ASSERT_EQ(toasts.size(), 2);
   EXPECT_EQ(toasts[0]->message(), "Logging into example.com…");
   EXPECT_EQ(toasts[1]->kind(), desktop::ToastKind::error);
-  EXPECT_GT(window.last_used().last_used("example.com"), 0.0);
+  EXPECT_GT(test_support::vault_view_of(window).last_used().last_used("example.com"), 0.0);
 }
 
 TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
@@ -95,32 +98,32 @@ TEST_F(MainWindowTest, ACaptureHandlerThatFailsDoesNotStopTheNextEvent) {
       desktop::EngineEvent(corvane::Json{{"evt", "ws"}, {"status", "closed"}}));
   window._drain_engine_events();
   EXPECT_EQ(seen, 2);
-  EXPECT_EQ(window.status_dot().toolTip(), "Extension idle / disconnected");
+  EXPECT_EQ(child<QLabel>(window, "ExtensionStatus").toolTip(), "Extension idle / disconnected");
 }
 
 TEST_F(MainWindowTest, EngineThreadIsNamedListensAndStopsOnceOnClose) {
   MainWindow window(*harness.host, harness.notify);
   window._start_engine_ws_thread();
   ASSERT_TRUE(process_events_until([&] { return harness.engine().listening_port() != 0; }));
-  EXPECT_TRUE(window.engine_thread_alive());
+  EXPECT_TRUE(harness.host->engine_loop_alive());
   window._start_engine_ws_thread();  // a live thread is not started twice
 
   int events_after_close = 0;
   QObject::connect(&harness.notify, &desktop::NotifyBridge::event, [&] { ++events_after_close; });
   window.close();
-  EXPECT_FALSE(window.engine_thread_alive());
+  EXPECT_FALSE(harness.host->engine_loop_alive());
   // The closing window gets no more events: the hook now ignores them.
   server::EngineTestPeer::notify(harness.engine(), server::EngineEventKind::ws,
                                  {{"status", "connected"}});
   EXPECT_EQ(events_after_close, 0);
   window._shutdown_engine();  // the about-to-quit call does nothing more
-  EXPECT_FALSE(window.engine_thread_alive());
+  EXPECT_FALSE(harness.host->engine_loop_alive());
 }
 
 TEST_F(MainWindowTest, ClosingBeforeTheEngineThreadStartedDoesNotWait) {
   MainWindow window(*harness.host, harness.notify);
   window.close();
-  EXPECT_FALSE(window.engine_thread_alive());
+  EXPECT_FALSE(harness.host->engine_loop_alive());
 }
 
 // The Collections and Settings tabs are left out of the first frame; each is made when the user
@@ -135,13 +138,14 @@ TEST_F(MainWindowTest, LaterTabsAreMadeWhenFirstOpenedAndShowTheStateOfThatMomen
   EXPECT_EQ(window.findChild<desktop::SettingsTab*>(), nullptr);
 
   window._apply_app_font(15);
-  window.tabs().setCurrentIndex(2);
+  auto& tabs = child<QTabWidget>(window, "MainTabs");
+  tabs.setCurrentIndex(2);
   const auto* settings = window.findChild<desktop::SettingsTab*>();
   ASSERT_NE(settings, nullptr);
   EXPECT_TRUE(settings->isVisible());
-  EXPECT_EQ(window.settings_tab().font_size_label().text(), "15 pt");
+  EXPECT_EQ(test_support::font_size_shown(*settings), "15 pt");
 
-  window.tabs().setCurrentIndex(1);
+  tabs.setCurrentIndex(1);
   const auto* collections = window.findChild<desktop::CollectionsTab*>();
   ASSERT_NE(collections, nullptr);
   EXPECT_TRUE(collections->isVisible());
@@ -153,37 +157,37 @@ TEST_F(MainWindowTest, TabAndGeometryAreTheSameAfterARestart) {
     MainWindow window(*harness.host, harness.notify);
     window.show();
     window.resize(800, 560);
-    window.tabs().setCurrentIndex(2);
+    child<QTabWidget>(window, "MainTabs").setCurrentIndex(2);
     geometry = window.saveGeometry();
     window.close();
   }
   test_support::DesktopHarness again;
   MainWindow window(*again.host, again.notify);
-  EXPECT_EQ(window.tabs().currentIndex(), 2);
+  EXPECT_EQ(child<QTabWidget>(window, "MainTabs").currentIndex(), 2);
   EXPECT_EQ(window.size(), QSize(800, 560));
-  EXPECT_EQ(window.settings().value("geometry").toByteArray(), geometry);
+  EXPECT_EQ(test_support::ui_setting("geometry").toByteArray(), geometry);
 }
 
 TEST_F(MainWindowTest, MinimisingHidesTheLogoAndRestoringPlacesItAgain) {
   MainWindow window(*harness.host, harness.notify);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const desktop::LogoOverlay& logo = child<desktop::LogoOverlay>(window, "BigLogoOverlay");
   const auto expected_place = [&] {
-    const QTabBar* bar = window.tabs().tabBar();
+    const QTabBar* bar = child<QTabWidget>(window, "MainTabs").tabBar();
     const QPoint corner = bar->mapTo(&window, bar->rect().topRight());
     return QPoint(std::clamp(corner.x() - 125 + 500, 0, window.width() - 125),
                   std::clamp(corner.y() - 50, 0, window.height() - 75));
   };
-  ASSERT_TRUE(
-      process_events_until([&] { return window.logo_overlay().pos() == expected_place(); }));
-  const QPoint placed = window.logo_overlay().pos();
+  ASSERT_TRUE(process_events_until([&] { return logo.pos() == expected_place(); }));
+  const QPoint placed = logo.pos();
 
   window.setWindowState(Qt::WindowMinimized);
   QCoreApplication::processEvents();
-  EXPECT_TRUE(window.logo_overlay().isHidden());
+  EXPECT_TRUE(logo.isHidden());
   window.setWindowState(Qt::WindowNoState);
-  ASSERT_TRUE(process_events_until([&] { return window.logo_overlay().isVisible(); }));
-  EXPECT_EQ(window.logo_overlay().pos(), placed);
+  ASSERT_TRUE(process_events_until([&] { return logo.isVisible(); }));
+  EXPECT_EQ(logo.pos(), placed);
 }
 
 TEST_F(MainWindowTest, BackgroundJobsReportOnTheGuiThread) {

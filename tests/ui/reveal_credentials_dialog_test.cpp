@@ -12,6 +12,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "support/case_name.hpp"
 #include "ui/desktop_harness.hpp"
@@ -25,6 +26,7 @@ namespace {
 using desktop::NoSelectLineEdit;
 using desktop::RevealCredentialsDialog;
 using desktop::ToastManager;
+using test_support::child;
 using test_support::process_events_until;
 
 const QString PASSWORD = QStringLiteral(" correct horse battery staple ");
@@ -114,6 +116,15 @@ TEST(NoSelectLineEdit, OffersNoMenuNoFocusAndNoCopyKeys) {
 // ---------------------------------------------------------------------------------------------
 // The reveal dialog
 
+// A copy button of the dialog, by the name a screen reader gives it: the two share the object
+// name of their style.
+QPushButton& copy_button(RevealCredentialsDialog& dialog, const QString& accessible_name) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->accessibleName() == accessible_name) return *button;
+  }
+  throw std::logic_error("no button named " + accessible_name.toStdString());
+}
+
 // A main window stand-in with its toasts, and a reveal dialog over it that has the focus.
 class RevealDialogTest : public testing::Test {
  protected:
@@ -146,17 +157,21 @@ TEST_F(RevealDialogTest, ShowsTheLoginWithGuardedFieldsAndMiniCopyButtons) {
   const auto dialog = open();
   EXPECT_EQ(dialog->windowTitle(), "Credentials");
   EXPECT_TRUE(dialog->isModal());
-  EXPECT_EQ(dialog->domain_label().text(), "example.com");
-  EXPECT_EQ(dialog->domain_label().textFormat(), Qt::PlainText);
-  EXPECT_TRUE(dialog->domain_label().textInteractionFlags() & Qt::TextSelectableByMouse);
-  EXPECT_EQ(dialog->username_field().text(), "alice");
-  EXPECT_EQ(dialog->password_field().text(), PASSWORD);
-  EXPECT_EQ(dialog->password_field().echoMode(), QLineEdit::Normal);
-  EXPECT_EQ(dialog->password_field().font().family(), "Consolas");
-  EXPECT_GE(dialog->password_field().font().pointSizeF(), 10.0);
+  const QLabel& domain = child<QLabel>(*dialog, "DomainLabel");
+  EXPECT_EQ(domain.text(), "example.com");
+  EXPECT_EQ(domain.textFormat(), Qt::PlainText);
+  EXPECT_TRUE(domain.textInteractionFlags() & Qt::TextSelectableByMouse);
+  EXPECT_EQ(child<QLineEdit>(*dialog, "UsernameField").text(), "alice");
+  const QLineEdit& password = child<QLineEdit>(*dialog, "PasswordField");
+  EXPECT_EQ(password.text(), PASSWORD);
+  EXPECT_EQ(password.echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(password.font().family(), "Consolas");
+  EXPECT_GE(password.font().pointSizeF(), 10.0);
   ASSERT_NE(test_support::button_named(*dialog, "Close"), nullptr);
 
-  for (QPushButton* copy : {&dialog->copy_username_button(), &dialog->copy_password_button()}) {
+  // Found by the names "Copy username" and "Copy password".
+  for (QPushButton* copy :
+       {&copy_button(*dialog, "Copy username"), &copy_button(*dialog, "Copy password")}) {
     EXPECT_EQ(copy->text(), "Copy");
     EXPECT_EQ(copy->objectName(), "MiniBtn");
     EXPECT_EQ(copy->cursor().shape(), Qt::PointingHandCursor);
@@ -166,13 +181,11 @@ TEST_F(RevealDialogTest, ShowsTheLoginWithGuardedFieldsAndMiniCopyButtons) {
     EXPECT_FALSE(copy->autoDefault());
     EXPECT_FALSE(copy->isDefault());
   }
-  EXPECT_EQ(dialog->copy_username_button().accessibleName(), "Copy username");
-  EXPECT_EQ(dialog->copy_password_button().accessibleName(), "Copy password");
 }
 
 struct CopyCase {
   std::string name;
-  std::function<QPushButton&(RevealCredentialsDialog&)> button;
+  QString button;
   QString copied;
 };
 
@@ -180,7 +193,7 @@ class RevealCopyTest : public RevealDialogTest, public testing::WithParamInterfa
 
 TEST_P(RevealCopyTest, CopiesAsASecretConfirmsAndClearsAfterTheDelay) {
   const auto dialog = open(20);
-  GetParam().button(*dialog).click();
+  copy_button(*dialog, GetParam().button).click();
 
   const QMimeData* data = clipboard().mimeData();
   ASSERT_NE(data, nullptr);
@@ -200,23 +213,17 @@ TEST_P(RevealCopyTest, CopiesAsASecretConfirmsAndClearsAfterTheDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RevealCopyTest,
-                         testing::Values(CopyCase{"username",
-                                                  [](RevealCredentialsDialog& d) -> QPushButton& {
-                                                    return d.copy_username_button();
-                                                  },
-                                                  "alice"},
-                                         CopyCase{"password_with_its_blanks",
-                                                  [](RevealCredentialsDialog& d) -> QPushButton& {
-                                                    return d.copy_password_button();
-                                                  },
+                         testing::Values(CopyCase{"username", "Copy username", "alice"},
+                                         CopyCase{"password_with_its_blanks", "Copy password",
                                                   PASSWORD}),
                          test_support::CaseName());
 
 TEST_F(RevealDialogTest, ReturnOnACopyButtonCopiesNothing) {
   const auto dialog = open();
   clipboard().setText(QStringLiteral("before"));
-  dialog->copy_password_button().setFocus();
-  QTest::keyClick(&dialog->copy_password_button(), Qt::Key_Return);
+  QPushButton& copy = copy_button(*dialog, "Copy password");
+  copy.setFocus();
+  QTest::keyClick(&copy, Qt::Key_Return);
   EXPECT_EQ(clipboard().text(), "before");
 }
 
@@ -231,7 +238,7 @@ class RevealEndTest : public RevealDialogTest, public testing::WithParamInterfac
 
 TEST_P(RevealEndTest, ClosesWipedAndTheCopyIsStillClearedAfterwards) {
   const auto dialog = open();
-  dialog->copy_password_button().click();
+  copy_button(*dialog, "Copy password").click();
   const QList<QTimer*> clearings = test_support::pending_clearings();
   ASSERT_EQ(clearings.size(), 1);
   EXPECT_EQ(clearings[0]->interval(), 15000);
@@ -240,7 +247,7 @@ TEST_P(RevealEndTest, ClosesWipedAndTheCopyIsStillClearedAfterwards) {
   GetParam().end(*dialog);
   ASSERT_TRUE(process_events_until([&dialog] { return !dialog->isVisible(); }));
   EXPECT_EQ(dialog->result(), GetParam().result);
-  EXPECT_TRUE(dialog->password_field().text().isEmpty());
+  EXPECT_TRUE(child<QLineEdit>(*dialog, "PasswordField").text().isEmpty());
   EXPECT_EQ(clipboard().text(), PASSWORD);
 
   ASSERT_TRUE(test_support::run_clearing_now(clearing));

@@ -22,9 +22,11 @@ namespace {
 
 using corvane::Json;
 using desktop::MainWindow;
+using test_support::child;
 using test_support::click;
 using test_support::ModalAnswers;
 using test_support::process_events_until;
+using test_support::ui_setting;
 
 class SettingsTabTest : public testing::Test {
  protected:
@@ -36,6 +38,12 @@ class SettingsTabTest : public testing::Test {
   }
 
   desktop::SettingsTab& tab() { return window->settings_tab(); }
+  desktop::ToggleSwitch& capture_confirm_switch() {
+    return child<desktop::ToggleSwitch>(tab(), "CaptureConfirmSwitch");
+  }
+  desktop::ToggleSwitch& autostart_switch() {
+    return child<desktop::ToggleSwitch>(tab(), "AutoStartSwitch");
+  }
 
   Json on_disk() const {
     return corvane::_unwrap_any(corvane::read_file(harness.directory.path() / "vault.enc"),
@@ -59,10 +67,10 @@ class FontStepTest : public SettingsTabTest, public testing::WithParamInterface<
 
 TEST_P(FontStepTest, StaysBetweenNineAndThirtyTwoAndIsStored) {
   window->_apply_app_font(GetParam().start);
-  window->_adjust_font(GetParam().delta);
+  window->adjust_font(GetParam().delta);
   EXPECT_EQ(QApplication::font().pointSize(), GetParam().result);
-  EXPECT_EQ(window->settings().value("font_size").toInt(), GetParam().result);
-  EXPECT_EQ(tab().font_size_label().text(), QStringLiteral("%1 pt").arg(GetParam().result));
+  EXPECT_EQ(ui_setting("font_size").toInt(), GetParam().result);
+  EXPECT_EQ(test_support::font_size_shown(tab()), QStringLiteral("%1 pt").arg(GetParam().result));
   EXPECT_EQ(window->styleSheet(), desktop::window_style_sheet(GetParam().result));
 }
 
@@ -107,19 +115,19 @@ TEST(WindowStyleSheet, FollowsTheSize) {
 
 TEST_F(SettingsTabTest, CaptureConfirmationWritesBothVaultSettingsAndTheLocalCopy) {
   EXPECT_FALSE(tab().capture_confirm_checked());
-  tab().capture_confirm_switch().click();
+  capture_confirm_switch().click();
   const Json vault = on_disk();
   EXPECT_EQ(vault["settings"]["capture_confirm"], true);
   EXPECT_EQ(vault["settings"]["require_capture_confirm"], true);
-  EXPECT_EQ(window->settings().value("capture_confirm").toInt(), 1);
+  EXPECT_EQ(ui_setting("capture_confirm").toInt(), 1);
   EXPECT_TRUE(toast_texts().contains("Capture confirmation: ON"));
 
-  tab().capture_confirm_switch().click();
+  capture_confirm_switch().click();
   EXPECT_EQ(on_disk()["settings"]["require_capture_confirm"], false);
   EXPECT_TRUE(toast_texts().contains("Capture confirmation: OFF"));
 
   // A window built later shows what the vault says.
-  tab().capture_confirm_switch().click();
+  capture_confirm_switch().click();
   window.reset();
   MainWindow next(*harness.host, harness.notify);
   EXPECT_TRUE(next.settings_tab().capture_confirm_checked());
@@ -143,33 +151,31 @@ TEST(SettingsTabAtStartUp, TheSwitchShowsTheLoadedVaultsCaptureConfirmation) {
   EXPECT_TRUE(window.settings_tab().capture_confirm_checked());
   EXPECT_TRUE(window._capture_confirm_enabled());
   // Showing the loaded setting is not a change of it: nothing is written back.
-  EXPECT_FALSE(window.settings().contains("capture_confirm"));
+  EXPECT_FALSE(ui_setting("capture_confirm").isValid());
 }
 
 TEST_F(SettingsTabTest, SwitchesAreCheckBoxesToAScreenReader) {
-  for (desktop::ToggleSwitch* toggle :
-       {&tab().capture_confirm_switch(), &tab().autostart_switch()}) {
+  for (desktop::ToggleSwitch* toggle : {&capture_confirm_switch(), &autostart_switch()}) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(toggle);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
     EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
     EXPECT_EQ(accessible->state().checked, toggle->isChecked());
   }
-  EXPECT_EQ(
-      QAccessible::queryAccessibleInterface(&tab().autostart_switch())->text(QAccessible::Name),
-      "Launch Talvane on device start");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&autostart_switch())->text(QAccessible::Name),
+            "Launch Talvane on device start");
 }
 
 TEST_F(SettingsTabTest, StartupSwitchRegistersAndRemovesTheAutostartEntry) {
   const auto entry = std::filesystem::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString()) /
                      "autostart" / "talvane.desktop";
   std::filesystem::remove(entry);
-  EXPECT_FALSE(tab().autostart_switch().isChecked());
-  tab().autostart_switch().click();
+  EXPECT_FALSE(autostart_switch().isChecked());
+  autostart_switch().click();
   EXPECT_TRUE(std::filesystem::exists(entry));
-  EXPECT_EQ(window->settings().value("launch_on_start").toInt(), 1);
+  EXPECT_EQ(ui_setting("launch_on_start").toInt(), 1);
   EXPECT_TRUE(toast_texts().contains("Launch on start: ON"));
-  tab().autostart_switch().click();
+  autostart_switch().click();
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_TRUE(toast_texts().contains("Launch on start: OFF"));
 }

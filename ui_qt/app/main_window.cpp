@@ -51,7 +51,7 @@ QWidget* page_stack_of(QTabWidget& tabs) {
 MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
     : host_(host),
       _settings(QStringLiteral("Talvane"), QStringLiteral("TalvaneUI")),
-      vault_view_(_settings),
+      vault_view_(_settings, this),
       autostart_(this_system_autostart()),
       events_(this, [this](const EngineEvent& evt) { route_engine_event(evt); }) {
   setWindowTitle(QStringLiteral("Talvane"));
@@ -72,6 +72,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
   setMenuWidget(build_header_bar());
 
   _tabs = new QTabWidget(this);
+  _tabs->setObjectName("MainTabs");
   setCentralWidget(_tabs);
   logo_dx_ = _settings.value("logo_dx", 0).toInt();
   logo_dy_ = _settings.value("logo_dy", 0).toInt();
@@ -101,7 +102,7 @@ MainWindow::MainWindow(EngineHost& host, NotifyBridge& notify)
       [this](QWidget& page) {
         return new SettingsTab(host_, *_toasts, _settings, autostart_,
                                SettingsActions{
-                                   .adjust_font = [this](int delta) { _adjust_font(delta); },
+                                   .adjust_font = [this](int delta) { adjust_font(delta); },
                                    .export_vault = [this] { _export_vault_enc(); },
                                    .import_vault = [this] { _import_vault_enc_flow(this); },
                                    .clear_capture_dedupe = [this] { _clear_capture_dedupe(); },
@@ -154,10 +155,6 @@ void MainWindow::_install_capture_review_bridge() {
   _capture_evt_handler = [this](const EngineEvent& evt) { capture_reviews_->handle(evt); };
 }
 
-CollectionsTab& MainWindow::collections_tab() {
-  return collections_page_->contents();
-}
-
 SettingsTab& MainWindow::settings_tab() {
   return settings_page_->contents();
 }
@@ -177,7 +174,7 @@ void MainWindow::_clear_capture_dedupe() {
   capture_reviews_->_clear_capture_dedupe();
 }
 
-void MainWindow::_adjust_font(int delta) {
+void MainWindow::adjust_font(int delta) {
   const int current = QApplication::font().pointSize();
   _apply_app_font(std::clamp((current > 0 ? current : DEFAULT_FONT_SIZE) + delta, MIN_FONT_SIZE,
                              MAX_FONT_SIZE));
@@ -236,6 +233,7 @@ bool MainWindow::_import_encrypted() {
 
 QWidget* MainWindow::build_header_bar() {
   _ws_status = new QLabel(QStringLiteral("●"));
+  _ws_status->setObjectName("ExtensionStatus");
   _ws_status->setAccessibleName(QStringLiteral("Extension status"));
   apply_status_dot(STATUS_DOT_INITIAL.colour, STATUS_DOT_INITIAL.tooltip);
 
@@ -270,10 +268,6 @@ void MainWindow::apply_status_dot(const QString& colour, const QString& tooltip)
   _ws_status->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
   _ws_status->setToolTip(tooltip);
   _ws_status->setAccessibleDescription(tooltip);
-}
-
-bool MainWindow::engine_thread_alive() const {
-  return host_.engine_loop_alive();
 }
 
 void MainWindow::_start_engine_ws_thread() {

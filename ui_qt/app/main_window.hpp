@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow {
   void _on_engine_event(const EngineEvent& evt);
 
   // The application font: applied at construction from the stored size, and on every change.
-  void _adjust_font(int delta);
+  void adjust_font(int delta);
   void _apply_app_font(int size);
 
   // The Vault list and the Collections tree, refilled from the engine's vault: after it is
@@ -68,25 +68,11 @@ class MainWindow : public QMainWindow {
   // Whether captured logins wait for the user's confirmation; never fails.
   bool _capture_confirm_enabled();
   void _clear_capture_dedupe();
-  const CaptureReviews& capture_reviews() const { return *capture_reviews_; }
 
-  ToastManager& toasts() { return *_toasts; }
-  QLabel& status_dot() { return *_ws_status; }
-  QTabWidget& tabs() { return *_tabs; }
-  LogoOverlay& logo_overlay() { return *_logo_overlay; }
-  QSettings& settings() { return _settings; }
-  VaultView& vault_view() { return vault_view_; }
-  LastUsedMap& last_used() { return vault_view_.last_used(); }
-  VaultTab& vault_tab() { return *vault_tab_; }
-  // The Collections and Settings tabs are made when first shown, or here when asked for earlier.
-  CollectionsTab& collections_tab();
+  // The Settings tab is made when first shown, or here when asked for earlier.
   SettingsTab& settings_tab();
-  const SiteOpener& site_opener() const { return *site_opener_; }
   // The last-used map and the window geometry, stored at once (closing does it too).
   void save_preferences();
-
-  // Whether the engine thread is still running (after an unsuccessful bounded join, too).
-  bool engine_thread_alive() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

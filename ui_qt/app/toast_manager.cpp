@@ -6,6 +6,7 @@
 namespace desktop {
 
 ToastManager::ToastManager(QWidget* window) : QWidget(window), window_(window) {
+  setObjectName("Toasts");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setAttribute(Qt::WA_TranslucentBackground);

@@ -36,6 +36,7 @@ CaptureReviewDialog::CaptureReviewDialog(const QString& domain, const QString& u
 
   auto* form = new QFormLayout;
   username_ = new QLineEdit(username, this);
+  username_->setObjectName("UsernameField");
   username_->setAccessibleName(QStringLiteral("Username"));
   _comfy_lineedit(*username_);
   form->addRow(QStringLiteral("Username"), username_);
@@ -48,10 +49,11 @@ CaptureReviewDialog::CaptureReviewDialog(const QString& domain, const QString& u
     corvane::wipe_string(password);
   }
   password_->setEchoMode(QLineEdit::Password);
+  password_->setObjectName("PasswordField");
   password_->setAccessibleName(QStringLiteral("Password"));
   _comfy_lineedit(*password_);
-  show_password_ = new QCheckBox(QStringLiteral("Show password"), this);
-  form->addRow(QStringLiteral("Password"), password_row(*password_, *show_password_));
+  auto* show_password = new QCheckBox(QStringLiteral("Show password"), this);
+  form->addRow(QStringLiteral("Password"), password_row(*password_, *show_password));
 
   if (!login_url.trimmed().isEmpty()) {
     auto* url = new QLabel(login_url, this);
@@ -67,6 +69,7 @@ CaptureReviewDialog::CaptureReviewDialog(const QString& domain, const QString& u
           &CaptureReviewDialog::dismiss);
   layout->addWidget(buttons);
 
+  auto_close_.setObjectName("AutoClose");
   auto_close_.setSingleShot(true);
   connect(&auto_close_, &QTimer::timeout, this, &CaptureReviewDialog::dismiss);
   auto_close_.start(auto_close_ms);

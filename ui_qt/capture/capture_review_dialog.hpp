@@ -5,7 +5,6 @@
 
 #include "corvane/crypto/secure_bytes.hpp"
 
-class QCheckBox;
 class QLineEdit;
 
 namespace server {
@@ -28,11 +27,6 @@ class CaptureReviewDialog : public QDialog {
                       int auto_close_ms = AUTO_CLOSE_MS);
   ~CaptureReviewDialog() override;
 
-  QLineEdit& username_field() { return *username_; }
-  QLineEdit& password_field() { return *password_; }
-  QCheckBox& show_password() { return *show_password_; }
-  const QTimer& auto_close_timer() const { return auto_close_; }
-
  signals:
   void saved(const QString& domain);
   void dismissed(const QString& domain);
@@ -48,8 +42,8 @@ class CaptureReviewDialog : public QDialog {
   server::Engine& engine_;
   QLineEdit* username_ = nullptr;
   QLineEdit* password_ = nullptr;
-  QCheckBox* show_password_ = nullptr;
-  QTimer auto_close_;
+  // The dialog's child, named like its widgets.
+  QTimer auto_close_{this};
 };
 
 }  // namespace desktop

@@ -79,18 +79,18 @@ QWidget* CollectionsTab::build_rail() {
   cancel_ = made.cancel;
   connect(cancel_, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::none); });
 
-  new_ = rail_button(QStringLiteral("New"), rail);
-  rename_ = rail_button(QStringLiteral("Rename"), rail);
-  delete_ = rail_button(QStringLiteral("Delete"), rail);
-  connect(new_, &QPushButton::clicked, this, &CollectionsTab::_col_new);
-  connect(rename_, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::rename); });
-  connect(delete_, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::remove); });
-  for (QPushButton* button : {new_, rename_, delete_}) layout->addWidget(button);
+  QPushButton* create = rail_button(QStringLiteral("New"), "NewCollectionButton", rail);
+  QPushButton* rename = rail_button(QStringLiteral("Rename"), "RenameCollectionButton", rail);
+  QPushButton* remove = rail_button(QStringLiteral("Delete"), "DeleteCollectionButton", rail);
+  connect(create, &QPushButton::clicked, this, &CollectionsTab::_col_new);
+  connect(rename, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::rename); });
+  connect(remove, &QPushButton::clicked, this, [this] { _set_col_action_mode(Mode::remove); });
+  for (QPushButton* button : {create, rename, remove}) layout->addWidget(button);
 
   layout->addWidget(rail_separator(rail));
-  add_ = rail_button(ADD_SITE_TEXT, rail);
-  connect(add_, &QPushButton::clicked, this, &CollectionsTab::_col_add_url_to_collection);
-  layout->addWidget(add_);
+  QPushButton* add = rail_button(ADD_SITE_TEXT, "AddToCollectionButton", rail);
+  connect(add, &QPushButton::clicked, this, &CollectionsTab::_col_add_url_to_collection);
+  layout->addWidget(add);
   layout->addStretch(1);
 
   made.scroll->setObjectName("CollectionsRail");

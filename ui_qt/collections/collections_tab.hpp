@@ -56,15 +56,6 @@ class CollectionsTab : public QWidget {
   // The window is closing: the remove mark stops watching the tree.
   void detach_colsite_remove_x();
 
-  Mode action_mode() const { return action_mode_; }
-  CollectionsTree& tree() { return *tree_; }
-  QLabel& hint() { return *hint_; }
-  QPushButton& cancel_button() { return *cancel_; }
-  QPushButton& new_button() { return *new_; }
-  QPushButton& rename_button() { return *rename_; }
-  QPushButton& delete_button() { return *delete_; }
-  QPushButton& add_button() { return *add_; }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -86,10 +77,6 @@ class CollectionsTab : public QWidget {
   CollectionsBubbleDelegate* delegate_ = nullptr;
   QLabel* hint_ = nullptr;
   QPushButton* cancel_ = nullptr;
-  QPushButton* new_ = nullptr;
-  QPushButton* rename_ = nullptr;
-  QPushButton* delete_ = nullptr;
-  QPushButton* add_ = nullptr;
   Mode action_mode_ = Mode::none;
 };
 

@@ -17,9 +17,10 @@
 namespace desktop {
 namespace {
 
-QLineEdit* comfy_field(QWidget* parent, const QString& accessible_name,
+QLineEdit* comfy_field(QWidget* parent, const char* object_name, const QString& accessible_name,
                        const QString& placeholder) {
   auto* field = new QLineEdit(parent);
+  field->setObjectName(object_name);
   field->setAccessibleName(accessible_name);
   field->setPlaceholderText(placeholder);
   _comfy_lineedit(*field);
@@ -35,21 +36,24 @@ AddSiteDialog::AddSiteDialog(QWidget* parent) : QDialog(parent) {
 
   auto* form = new QFormLayout(this);
 
-  site_ = comfy_field(this, QStringLiteral("Site URL or domain"),
+  site_ = comfy_field(this, "SiteField", QStringLiteral("Site URL or domain"),
                       QStringLiteral("https://example.com or example.com"));
   form->addRow(QStringLiteral("Site URL or domain"), site_);
 
-  login_url_ = comfy_field(this, QStringLiteral("Login page URL (optional)"),
+  login_url_ = comfy_field(this, "LoginUrlField", QStringLiteral("Login page URL (optional)"),
                            QStringLiteral("https://example.com/login (optional)"));
   form->addRow(QStringLiteral("Login page URL (optional)"), login_url_);
 
-  username_ = comfy_field(this, QStringLiteral("Username"), QStringLiteral("Username"));
+  username_ =
+      comfy_field(this, "UsernameField", QStringLiteral("Username"), QStringLiteral("Username"));
   form->addRow(QStringLiteral("Username"), username_);
 
-  password_ = comfy_field(this, QStringLiteral("Password"), QStringLiteral("Password"));
+  password_ =
+      comfy_field(this, "PasswordField", QStringLiteral("Password"), QStringLiteral("Password"));
   password_->setEchoMode(QLineEdit::Password);
   password_->setMinimumWidth(420);
   show_password_ = new QCheckBox(QStringLiteral("Show"), this);
+  show_password_->setObjectName("ShowPassword");
   show_password_->setAccessibleName(QStringLiteral("Show password"));
   QHBoxLayout* password_line = password_row(*password_, *show_password_);
   password_line->addWidget(

@@ -27,12 +27,6 @@ class AddSiteDialog : public QDialog {
   // All empty unless the dialog was accepted.
   const Values& result_values() const { return values_; }
 
-  QLineEdit& site_field() { return *site_; }
-  QLineEdit& login_url_field() { return *login_url_; }
-  QLineEdit& username_field() { return *username_; }
-  QLineEdit& password_field() { return *password_; }
-  QCheckBox& show_password() { return *show_password_; }
-
   void done(int result) override;
 
  private:

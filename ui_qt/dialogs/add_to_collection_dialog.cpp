@@ -42,6 +42,7 @@ AddToCollectionDialog::AddToCollectionDialog(const std::vector<CollectionRecord>
   form->addRow(QStringLiteral("Website"), website_);
 
   collection_ = new QComboBox(this);
+  collection_->setObjectName("CollectionBox");
   collection_->setAccessibleName(QStringLiteral("Collection"));
   for (const CollectionRecord& collection : collections) {
     collection_->addItem(collection.name, collection.id);

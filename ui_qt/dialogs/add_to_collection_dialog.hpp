@@ -28,7 +28,6 @@ class AddToCollectionDialog : public QDialog {
   const Values& values() const { return values_; }
 
   QLineEdit& website_field() { return *website_; }
-  QComboBox& collection_box() { return *collection_; }
 
  private:
   void on_ok();

@@ -47,21 +47,26 @@ EditEntryDialog::EditEntryDialog(const QString& domain, const QString& display_n
   };
 
   display_name_ = add_field(QStringLiteral("Display name"), QStringLiteral("Display name"));
+  display_name_->setObjectName("DisplayNameField");
   display_name_->setText(display_name.isEmpty() ? trimmed_domain : display_name);
 
   username_ = add_field(QStringLiteral("Username"), QStringLiteral("Username"));
+  username_->setObjectName("UsernameField");
   username_->setText(username);
 
   // Shown to compare against, never to be selected or copied: the reveal dialog's field.
   current_password_ = new NoSelectLineEdit(current_password, this);
+  current_password_->setObjectName("CurrentPasswordField");
   wipe_qstring(current_password);
   current_password_->setAccessibleName(QStringLiteral("Current password"));
   _comfy_lineedit(*current_password_);
   form->addRow(QStringLiteral("Current password"), current_password_);
 
   new_password_ = make_field(QStringLiteral("New password (optional)"));
+  new_password_->setObjectName("NewPasswordField");
   new_password_->setPlaceholderText(QStringLiteral("New password"));
   repeat_password_ = make_field(QStringLiteral("Repeat new password"));
+  repeat_password_->setObjectName("RepeatPasswordField");
   repeat_password_->setPlaceholderText(QStringLiteral("Repeat new password"));
   // A generated password fills the repetition too: it was never typed, so there is nothing to
   // repeat.

@@ -27,12 +27,6 @@ class EditEntryDialog : public QDialog {
   // Meaningful once the dialog has been accepted.
   Values new_values() const;
 
-  QLineEdit& display_name_field() { return *display_name_; }
-  QLineEdit& username_field() { return *username_; }
-  QLineEdit& current_password_field() { return *current_password_; }
-  QLineEdit& new_password_field() { return *new_password_; }
-  QLineEdit& repeat_password_field() { return *repeat_password_; }
-
   void done(int result) override;
 
  private:

@@ -54,26 +54,29 @@ RevealCredentialsDialog::RevealCredentialsDialog(const QString& domain, const QS
   form->setVerticalSpacing(10);
 
   // The domain comes from saved data: shown as plain text, never interpreted as markup.
-  domain_ = new QLabel(domain.trimmed(), this);
-  domain_->setTextFormat(Qt::PlainText);
-  domain_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  form->addRow(QStringLiteral("Domain"), domain_);
+  auto* domain_label = new QLabel(domain.trimmed(), this);
+  domain_label->setObjectName("DomainLabel");
+  domain_label->setTextFormat(Qt::PlainText);
+  domain_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  form->addRow(QStringLiteral("Domain"), domain_label);
 
   username_ = new NoSelectLineEdit(username, this);
+  username_->setObjectName("UsernameField");
   username_->setAccessibleName(QStringLiteral("Username"));
   _comfy_lineedit(*username_);
-  copy_username_ = mini_button(QStringLiteral("Copy username"));
-  connect(copy_username_, &QPushButton::clicked, this, [this] { copy(username_->text()); });
-  form->addRow(QStringLiteral("Username"), field_with_button(username_, copy_username_));
+  QPushButton* copy_username = mini_button(QStringLiteral("Copy username"));
+  connect(copy_username, &QPushButton::clicked, this, [this] { copy(username_->text()); });
+  form->addRow(QStringLiteral("Username"), field_with_button(username_, copy_username));
 
   password_ = new NoSelectLineEdit(password, this);
   wipe_qstring(password);
+  password_->setObjectName("PasswordField");
   password_->setAccessibleName(QStringLiteral("Password"));
   password_->setFont(password_font());
   _comfy_lineedit(*password_);
-  copy_password_ = mini_button(QStringLiteral("Copy password"));
-  connect(copy_password_, &QPushButton::clicked, this, [this] { copy(password_->text()); });
-  form->addRow(QStringLiteral("Password"), field_with_button(password_, copy_password_));
+  QPushButton* copy_password = mini_button(QStringLiteral("Copy password"));
+  connect(copy_password, &QPushButton::clicked, this, [this] { copy(password_->text()); });
+  form->addRow(QStringLiteral("Password"), field_with_button(password_, copy_password));
   layout->addLayout(form);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-class QLabel;
 class QPushButton;
 
 namespace desktop {
@@ -28,12 +27,6 @@ class RevealCredentialsDialog : public QDialog {
                           int clear_clipboard_ms = CLEAR_CLIPBOARD_MS);
   ~RevealCredentialsDialog() override;
 
-  QLabel& domain_label() { return *domain_; }
-  NoSelectLineEdit& username_field() { return *username_; }
-  NoSelectLineEdit& password_field() { return *password_; }
-  QPushButton& copy_username_button() { return *copy_username_; }
-  QPushButton& copy_password_button() { return *copy_password_; }
-
   // Every way out wipes the password first; Close and deactivation end with Accepted.
   void done(int result) override;
 
@@ -46,11 +39,8 @@ class RevealCredentialsDialog : public QDialog {
 
   ToastManager& toasts_;
   int clear_clipboard_ms_;
-  QLabel* domain_ = nullptr;
   NoSelectLineEdit* username_ = nullptr;
   NoSelectLineEdit* password_ = nullptr;
-  QPushButton* copy_username_ = nullptr;
-  QPushButton* copy_password_ = nullptr;
 };
 
 }  // namespace desktop

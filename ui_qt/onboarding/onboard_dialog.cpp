@@ -25,12 +25,12 @@ OnboardDialog::OnboardDialog(ImportFlow import_flow, QWidget* parent)
       "Talvane does not use email codes.\n"
       "You’ll get a Backup/Add device password (seed). Print it and keep it offline.")));
 
-  create_ = new QPushButton(QStringLiteral("Create account"), this);
-  create_->setDefault(true);
-  create_->setStyleSheet(green_button_style(QStringLiteral("12px 14px")));
-  import_ = new QPushButton(QStringLiteral("Import existing vault.enc"), this);
-  import_->setStyleSheet(subtle_button_style());
-  for (QPushButton* button : {create_, import_}) {
+  auto* create = new QPushButton(QStringLiteral("Create account"), this);
+  create->setDefault(true);
+  create->setStyleSheet(green_button_style(QStringLiteral("12px 14px")));
+  auto* restore = new QPushButton(QStringLiteral("Import existing vault.enc"), this);
+  restore->setStyleSheet(subtle_button_style());
+  for (QPushButton* button : {create, restore}) {
     button->setMinimumHeight(46);
     button->setCursor(Qt::PointingHandCursor);
     layout->addWidget(button);
@@ -45,11 +45,11 @@ OnboardDialog::OnboardDialog(ImportFlow import_flow, QWidget* parent)
   row->addWidget(cancel);
   layout->addLayout(row);
 
-  connect(create_, &QPushButton::clicked, this, [this] {
+  connect(create, &QPushButton::clicked, this, [this] {
     mode_ = QStringLiteral("create");
     accept();
   });
-  connect(import_, &QPushButton::clicked, this, &OnboardDialog::run_import);
+  connect(restore, &QPushButton::clicked, this, &OnboardDialog::run_import);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

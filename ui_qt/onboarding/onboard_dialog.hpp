@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <functional>
 
-class QPushButton;
-
 namespace desktop {
 
 // The first-run choice: create a new account, or restore a vault exported on another device.
@@ -19,16 +17,12 @@ class OnboardDialog : public QDialog {
   OnboardDialog(ImportFlow import_flow, QWidget* parent = nullptr);
 
   const QString& mode() const { return mode_; }
-  QPushButton& create_button() { return *create_; }
-  QPushButton& import_button() { return *import_; }
 
  private:
   void run_import();
 
   ImportFlow import_flow_;
   QString mode_ = QStringLiteral("create");
-  QPushButton* create_ = nullptr;
-  QPushButton* import_ = nullptr;
 };
 
 }  // namespace desktop

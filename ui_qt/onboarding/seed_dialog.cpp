@@ -48,6 +48,7 @@ SeedDialog::SeedDialog(QWidget* parent, QList<int> allowed_counts, const QString
   layout->addWidget(prompt);
 
   text_ = new QPlainTextEdit(this);
+  text_->setObjectName("SeedText");
   text_->setPlaceholderText(QStringLiteral("word1 word2 … word12"));
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   text_->setTabChangesFocus(true);
@@ -58,6 +59,7 @@ SeedDialog::SeedDialog(QWidget* parent, QList<int> allowed_counts, const QString
   layout->addWidget(text_);
 
   hint_ = new QLabel(this);
+  hint_->setObjectName("SeedWordCount");
   hint_->setAccessibleName(QStringLiteral("Word count"));
   layout->addWidget(hint_);
   connect(text_, &QPlainTextEdit::textChanged, this, &SeedDialog::update_hint);

@@ -24,9 +24,6 @@ class SeedDialog : public QDialog {
   const corvane::SecureString& seed_text() const { return seed; }
   void clear_seed() { corvane::wipe_string(seed); }
 
-  QPlainTextEdit& text_box() { return *text_; }
-  QLabel& hint() { return *hint_; }
-
   void done(int result) override;
 
  private:

@@ -69,6 +69,7 @@ SeedHandoutDialog::SeedHandoutDialog(corvane::SecureString phrase, QWidget* pare
   ack_->setStyleSheet(ACK_STYLE);
   ack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   hide_ = new QPushButton(QStringLiteral("Hide"), this);
+  hide_->setObjectName("SeedHide");
   hide_->setMinimumSize(96, 38);
   hide_->setAutoDefault(false);
   ack_row->addWidget(ack_, 1);
@@ -76,28 +77,29 @@ SeedHandoutDialog::SeedHandoutDialog(corvane::SecureString phrase, QWidget* pare
   layout->addLayout(ack_row);
 
   auto* buttons = new QHBoxLayout;
-  print_ = new QPushButton(QStringLiteral("Print"), this);
-  print_->setMinimumSize(120, 42);
-  print_->setAutoDefault(false);
+  auto* print = new QPushButton(QStringLiteral("Print"), this);
+  print->setMinimumSize(120, 42);
+  print->setAutoDefault(false);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setMinimumSize(120, 42);
   cancel->setAutoDefault(false);
-  continue_ = new QPushButton(QStringLiteral("Continue"), this);
-  continue_->setMinimumSize(160, 42);
-  continue_->setStyleSheet(green_button_style(QStringLiteral("10px 14px")));
-  continue_->setCursor(Qt::PointingHandCursor);
-  continue_->setEnabled(false);
-  buttons->addWidget(print_);
+  auto* continue_button = new QPushButton(QStringLiteral("Continue"), this);
+  continue_button->setObjectName("SeedContinue");
+  continue_button->setMinimumSize(160, 42);
+  continue_button->setStyleSheet(green_button_style(QStringLiteral("10px 14px")));
+  continue_button->setCursor(Qt::PointingHandCursor);
+  continue_button->setEnabled(false);
+  buttons->addWidget(print);
   buttons->addStretch(1);
   buttons->addWidget(cancel);
-  buttons->addWidget(continue_);
+  buttons->addWidget(continue_button);
   layout->addLayout(buttons);
 
-  connect(ack_, &QCheckBox::toggled, continue_, &QPushButton::setEnabled);
+  connect(ack_, &QCheckBox::toggled, continue_button, &QPushButton::setEnabled);
   connect(hide_, &QPushButton::clicked, this, &SeedHandoutDialog::toggle_hidden);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(continue_, &QPushButton::clicked, this, &SeedHandoutDialog::on_continue);
-  connect(print_, &QPushButton::clicked, this,
+  connect(continue_button, &QPushButton::clicked, this, &SeedHandoutDialog::on_continue);
+  connect(print, &QPushButton::clicked, this,
           [this] { print_recovery_sheet_with_dialog(words_, this); });
 }
 

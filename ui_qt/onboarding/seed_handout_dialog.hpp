@@ -24,12 +24,6 @@ class SeedHandoutDialog : public QDialog {
   // "•" once per letter, at least 4 and at most 10.
   static QString mask_for(const QString& word);
 
-  const QList<QLabel*>& word_labels() const { return labels_; }
-  QCheckBox& acknowledgement() { return *ack_; }
-  QPushButton& hide_button() { return *hide_; }
-  QPushButton& continue_button() { return *continue_; }
-  QPushButton& print_button() { return *print_; }
-
   void done(int result) override;
 
  private:
@@ -45,8 +39,6 @@ class SeedHandoutDialog : public QDialog {
   bool hidden_ = false;
   QCheckBox* ack_ = nullptr;
   QPushButton* hide_ = nullptr;
-  QPushButton* print_ = nullptr;
-  QPushButton* continue_ = nullptr;
 };
 
 }  // namespace desktop

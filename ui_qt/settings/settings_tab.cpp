@@ -115,6 +115,8 @@ QWidget* SettingsTab::build_content() {
 
 QWidget* SettingsTab::build_font_row() {
   auto* row = new QWidget;
+  // Tells the size shown in it from the tab's other hints, which share their style's name.
+  row->setObjectName("FontSizeRow");
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(row_label(QStringLiteral("UI font size")));

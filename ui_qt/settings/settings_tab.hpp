@@ -57,10 +57,6 @@ class SettingsTab : public QWidget {
   void show_saved_capture_confirm();
   bool capture_confirm_checked() const;
 
-  ToggleSwitch& capture_confirm_switch() { return *capture_confirm_; }
-  ToggleSwitch& autostart_switch() { return *autostart_; }
-  QLabel& font_size_label() { return *font_size_; }
-
  private:
   QWidget* build_content();
   QWidget* build_font_row();

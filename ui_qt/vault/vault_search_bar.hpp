@@ -23,7 +23,6 @@ class VaultSearchBar : public QWidget {
   // Shows "shown of total" while the field holds text, nothing otherwise.
   void show_count(int shown, int total);
   QLineEdit& field() { return *field_; }
-  QLabel& count() { return *count_; }
 
  signals:
   void search_changed(const QString& text);

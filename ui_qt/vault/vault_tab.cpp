@@ -171,24 +171,25 @@ QWidget* VaultTab::build_rail() {
   sort_box_ = new QComboBox(rail);
   sort_box_->addItem(QStringLiteral("Domain (A–Z)"), QStringLiteral("alpha"));
   sort_box_->addItem(QStringLiteral("Last used"), QStringLiteral("used"));
+  sort_box_->setObjectName("VaultSort");
   sort_box_->setAccessibleName(QStringLiteral("Sort by"));
   sort_label->setBuddy(sort_box_);
   sort_row->addWidget(sort_label);
   sort_row->addWidget(sort_box_, 1);
   layout->addLayout(sort_row);
 
-  reveal_ = rail_button(QStringLiteral("Show My Password"), rail);
-  edit_ = rail_button(QStringLiteral("Edit"), rail);
-  remove_ = rail_button(QStringLiteral("Remove site"), rail);
+  reveal_ = rail_button(QStringLiteral("Show My Password"), "ShowPasswordButton", rail);
+  edit_ = rail_button(QStringLiteral("Edit"), "EditButton", rail);
+  remove_ = rail_button(QStringLiteral("Remove site"), "RemoveSiteButton", rail);
   connect(reveal_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::reveal); });
   connect(edit_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::edit); });
   connect(remove_, &QPushButton::clicked, this, [this] { _set_action_mode(Mode::remove); });
   for (QPushButton* button : {reveal_, edit_, remove_}) layout->addWidget(button);
 
   layout->addWidget(rail_separator(rail));
-  add_ = rail_button(QStringLiteral("Add site"), rail);
-  connect(add_, &QPushButton::clicked, this, &VaultTab::_add_site);
-  layout->addWidget(add_);
+  QPushButton* add = rail_button(QStringLiteral("Add site"), "AddSiteButton", rail);
+  connect(add, &QPushButton::clicked, this, &VaultTab::_add_site);
+  layout->addWidget(add);
   layout->addStretch(1);
 
   return made.scroll;

@@ -58,18 +58,7 @@ class VaultTab : public QWidget {
   // Ctrl+F: the search field takes the keyboard, its text selected.
   void focus_search();
 
-  Mode action_mode() const { return action_mode_; }
   QTreeView& view() { return *view_; }
-  VaultModel& model() { return *model_; }
-  VaultSortProxy& proxy() { return *proxy_; }
-  QComboBox& sort_box() { return *sort_box_; }
-  QLabel& hint() { return *hint_; }
-  QPushButton& cancel_button() { return *cancel_; }
-  QPushButton& reveal_button() { return *reveal_; }
-  QPushButton& edit_button() { return *edit_; }
-  QPushButton& remove_button() { return *remove_; }
-  QPushButton& add_button() { return *add_; }
-  VaultSearchBar& search_bar() { return *search_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -107,7 +96,6 @@ class VaultTab : public QWidget {
   QPushButton* reveal_ = nullptr;
   QPushButton* edit_ = nullptr;
   QPushButton* remove_ = nullptr;
-  QPushButton* add_ = nullptr;
   Mode action_mode_ = Mode::none;
 };
 

@@ -6,8 +6,9 @@
 
 namespace desktop {
 
-VaultView::VaultView(QSettings& settings, QObject* parent)
-    : QObject(parent), last_used_(settings) {}
+VaultView::VaultView(QSettings& settings, QObject* parent) : QObject(parent), last_used_(settings) {
+  setObjectName("VaultView");
+}
 
 void VaultView::mark_changed(VaultParts parts) {
   const bool scheduled = due_ != VaultParts();

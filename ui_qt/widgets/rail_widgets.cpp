@@ -8,8 +8,9 @@
 
 namespace desktop {
 
-QPushButton* rail_button(const QString& text, QWidget* parent) {
+QPushButton* rail_button(const QString& text, const char* object_name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
+  button->setObjectName(object_name);
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoDefault(false);
   return button;
@@ -40,8 +41,7 @@ Rail make_rail(int width, QWidget* parent) {
   hint->setObjectName("RowHint");
   hint->setWordWrap(true);
   layout->addWidget(hint);
-  QPushButton* cancel = rail_button(QStringLiteral("Cancel"), card);
-  cancel->setObjectName("DangerCancel");
+  QPushButton* cancel = rail_button(QStringLiteral("Cancel"), "DangerCancel", card);
   layout->addWidget(cancel);
   scroll->setWidget(card);
   return {scroll, card, layout, hint, cancel};

@@ -13,8 +13,9 @@ namespace desktop {
 
 // The pieces of a tab's right-hand rail.
 
-// A rail button: pointing-hand cursor, never the dialog default.
-QPushButton* rail_button(const QString& text, QWidget* parent);
+// A rail button: pointing-hand cursor, never the dialog default. `object_name` is what the
+// accessibility tree and the style sheet know it by.
+QPushButton* rail_button(const QString& text, const char* object_name, QWidget* parent);
 
 // The plain 1-pixel line between groups of rail buttons.
 QFrame* rail_separator(QWidget* parent);

@@ -10,16 +10,14 @@
 #include "ui/collections/collections_fixture.hpp"
 #include "ui/modal_answers.hpp"
 #include "ui_qt/dialogs/add_to_collection_dialog.hpp"
-#include "ui_qt/vault/vault_model.hpp"
-#include "ui_qt/vault/vault_sort_proxy.hpp"
 
 namespace {
 
 using corvane::Json;
 using desktop::AddToCollectionDialog;
-using desktop::CollectionsTab;
 using test_support::answer_box;
 using test_support::BoxSeen;
+using test_support::child;
 using test_support::click;
 using test_support::ModalAnswers;
 using test_support::on;
@@ -50,14 +48,7 @@ class CollectionsChangesTest : public test_support::CollectionsWindow {
     return on<QInputDialog>([](QInputDialog& d) { d.reject(); });
   }
 
-  QStringList vault_list_domains() {
-    QStringList domains;
-    auto& proxy = window->vault_tab().proxy();
-    for (int row = 0; row < proxy.rowCount(); ++row) {
-      domains << proxy.index(row, 0).data(desktop::VaultModel::ROLE_DOMAIN).toString();
-    }
-    return domains;
-  }
+  QStringList vault_list_domains() { return test_support::vault_list_domains(*window); }
 };
 
 // "New": the name typed decides whether a collection is added.
@@ -76,7 +67,7 @@ TEST_P(CollectionsCreateTest, AddsACollectionUnlessTheNameIsEmptyOrTaken) {
   {
     ModalAnswers answers(
         {c.typed ? answer_prompt("New collection", "Name:", "", *c.typed) : cancel_prompt()});
-    tab().new_button().click();
+    button("NewCollectionButton").click();
   }
   EXPECT_EQ(names_on_disk(), c.names);
   if (!c.toast.isEmpty()) {
@@ -103,14 +94,14 @@ TEST_F(CollectionsChangesTest, RenameArmedThenClickedRenamesThatCollection) {
   {
     ModalAnswers answers(
         {answer_prompt("Rename \"Team  [A]\"", "New name:", "Team  [A]", "  Team B ")});
-    tab().rename_button().click();
+    button("RenameCollectionButton").click();
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(collection("c2")));
   }
   EXPECT_EQ(names_on_disk(), std::vector<std::string>({"Work", "Team B", "Empty"}));
   EXPECT_EQ(collection("c2").text(0), "Team B  [2]");
   EXPECT_TRUE(collection("c2").isExpanded());
   EXPECT_TRUE(toast_texts().contains("Collection renamed."));
-  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
+  EXPECT_TRUE(mode_hint().isEmpty());  // disarmed
 }
 
 TEST_F(CollectionsChangesTest, RenameCancelledOrBlankChangesNothingAndDisarms) {
@@ -119,11 +110,11 @@ TEST_F(CollectionsChangesTest, RenameCancelledOrBlankChangesNothingAndDisarms) {
        {cancel_prompt(), answer_prompt("Rename \"Work\"", "New name:", "Work", "  ")}) {
     {
       ModalAnswers answers({std::move(step)});
-      tab().rename_button().click();
+      button("RenameCollectionButton").click();
       QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(collection("c1")));
     }
     EXPECT_EQ(on_disk(), before);
-    EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
+    EXPECT_TRUE(mode_hint().isEmpty());  // disarmed
   }
 }
 
@@ -131,7 +122,7 @@ TEST_F(CollectionsChangesTest, DeleteKeepsTheEntriesAndDropsOnlyThatCollection) 
   BoxSeen asked;
   {
     ModalAnswers answers({answer_box(asked, "Yes")});
-    tab().delete_button().click();
+    button("DeleteCollectionButton").click();
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(collection("c1")));
   }
   EXPECT_EQ(asked.title, "Delete collection");
@@ -142,7 +133,7 @@ TEST_F(CollectionsChangesTest, DeleteKeepsTheEntriesAndDropsOnlyThatCollection) 
   EXPECT_EQ(on_disk()["entries"].size(), 4u);
   EXPECT_EQ(tree().collection_row("c1"), nullptr);
   EXPECT_TRUE(toast_texts().contains("Collection deleted."));
-  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
+  EXPECT_TRUE(mode_hint().isEmpty());  // disarmed
 }
 
 TEST_F(CollectionsChangesTest, DeleteAnsweredNoChangesNothingAndDisarms) {
@@ -150,13 +141,13 @@ TEST_F(CollectionsChangesTest, DeleteAnsweredNoChangesNothingAndDisarms) {
   BoxSeen asked;
   {
     ModalAnswers answers({answer_box(asked, "No")});
-    tab().delete_button().click();
+    button("DeleteCollectionButton").click();
     QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(collection("c2")));
   }
   // The name keeps the "  [" that is part of it.
   EXPECT_EQ(asked.text, "Delete collection \"Team  [A]\"? (entries remain in vault)");
   EXPECT_EQ(on_disk(), before);
-  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
+  EXPECT_TRUE(mode_hint().isEmpty());  // disarmed
 }
 
 TEST_F(CollectionsChangesTest, TheMarkAnsweredYesTakesTheSiteOutOfThatCollectionOnly) {
@@ -196,10 +187,10 @@ TEST_P(CollectionsAddTest, FilesTheSiteAndShowsItsRow) {
     ModalAnswers answers({on<AddToCollectionDialog>([&](AddToCollectionDialog& d) {
       EXPECT_EQ(d.windowTitle(), "Add website to a collection");
       d.website_field().setText(c.website);
-      d.collection_box().setCurrentIndex(c.collection_index);
+      child<QComboBox>(d, "CollectionBox").setCurrentIndex(c.collection_index);
       click("OK").act(d);
     })});
-    tab().add_button().click();
+    button("AddToCollectionButton").click();
   }
   Json found = Json::array();
   const Json vault = on_disk();
@@ -233,20 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CollectionsChangesTest, TheAddDialogStartsFromTheSiteSelectedInTheVaultList) {
   const qsizetype row = vault_list_domains().indexOf("other.org");
   ASSERT_GE(row, 0);
-  window->vault_tab().view().selectionModel()->select(
-      window->vault_tab().proxy().index(static_cast<int>(row), 0),
+  QTreeView& vault_list = test_support::vault_list_of(*window);
+  vault_list.selectionModel()->select(
+      vault_list.model()->index(static_cast<int>(row), 0),
       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   QString prefilled;
   QStringList choices;
   {
     ModalAnswers answers({on<AddToCollectionDialog>([&](AddToCollectionDialog& d) {
       prefilled = d.website_field().text();
-      for (int i = 0; i < d.collection_box().count(); ++i) {
-        choices << d.collection_box().itemText(i) + "=" + d.collection_box().itemData(i).toString();
+      const QComboBox& box = child<QComboBox>(d, "CollectionBox");
+      for (int i = 0; i < box.count(); ++i) {
+        choices << box.itemText(i) + "=" + box.itemData(i).toString();
       }
       d.reject();
     })});
-    tab().add_button().click();
+    button("AddToCollectionButton").click();
   }
   EXPECT_EQ(prefilled, "other.org");
   EXPECT_EQ(choices, QStringList({"Work=c1", "Team  [A]=c2", "Empty=c3"}));
@@ -282,7 +275,7 @@ TEST_P(CollectionsAddCheckTest, WarnsAndKeepsTheDialogOpen) {
                           }),
                           answer_box(warned),
                           on<AddToCollectionDialog>([](AddToCollectionDialog& d) { d.reject(); })});
-    tab().add_button().click();
+    button("AddToCollectionButton").click();
   }
   EXPECT_EQ(warned.title, "Talvane");
   EXPECT_EQ(warned.text, c.warning);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -54,7 +57,7 @@ class CollectionsWindow : public testing::Test {
     clear_ui_settings();
     harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, sample_vault());
     window = std::make_unique<desktop::MainWindow>(*harness.host, harness.notify);
-    window->tabs().setCurrentIndex(1);  // Collections
+    child<QTabWidget>(*window, "MainTabs").setCurrentIndex(1);  // Collections
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -83,8 +86,15 @@ class CollectionsWindow : public testing::Test {
     tab()._reload_collections();
   }
 
-  desktop::CollectionsTab& tab() { return window->collections_tab(); }
-  desktop::CollectionsTree& tree() { return tab().tree(); }
+  desktop::CollectionsTab& tab() {
+    return child<desktop::CollectionsTab>(*window, "CollectionsTab");
+  }
+  desktop::CollectionsTree& tree() {
+    return child<desktop::CollectionsTree>(tab(), "CollectionsTree");
+  }
+  QPushButton& button(const char* name) { return child<QPushButton>(tab(), name); }
+  // The rail's hint, which names the armed mode; empty with none armed.
+  QString mode_hint() { return child<QLabel>(tab(), "RowHint").text(); }
 
   // The vault file as it lies on disk, decrypted.
   corvane::Json on_disk() const {
@@ -132,11 +142,7 @@ class CollectionsWindow : public testing::Test {
     return QApplication::sendEvent(viewport, &event);
   }
 
-  QStringList toast_texts() {
-    QStringList texts;
-    for (const desktop::Toast* toast : window->toasts().toasts()) texts << toast->message();
-    return texts;
-  }
+  QStringList toast_texts() { return toast_messages(*window); }
 
   // Runs what the code under test left for the next turns of the event loop.
   static void settle() {

@@ -69,7 +69,7 @@ TEST_F(CollectionsRemoveMarkTest, ElsewhereOnTheRowTheClickOpensTheSite) {
   ASSERT_EQ(harness.started->size(), 1u);
   EXPECT_EQ(harness.started->back(), std::vector<std::string>({"chromium", "https://other.org"}));
   EXPECT_TRUE(toast_texts().contains("Opening other.org…"));
-  EXPECT_GT(window->last_used().last_used("other.org"), 0.0);
+  EXPECT_GT(test_support::vault_view_of(*window).last_used().last_used("other.org"), 0.0);
   ASSERT_TRUE(process_events_until([&] { return tree().currentItem() == nullptr; }));
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 using corvane::Json;
 using desktop::CollectionsTab;
+using test_support::child;
 using test_support::process_events_until;
 
 class CollectionsTabTest : public test_support::CollectionsWindow {};
@@ -58,10 +59,9 @@ TEST_F(CollectionsTabTest, LaidOutAsATreeOfBubblesBesideTheRail) {
   const int wanted = CollectionsTab::rail_width(window->font());
   EXPECT_EQ(rail->width(), wanted);
   EXPECT_EQ(tab().findChild<QScrollArea*>()->minimumWidth(), wanted);
-  EXPECT_EQ(tab().hint().objectName(), "RowHint");
-  EXPECT_TRUE(tab().hint().text().isEmpty());
-  EXPECT_EQ(tab().cancel_button().objectName(), "DangerCancel");
-  EXPECT_TRUE(tab().cancel_button().isHidden());
+  // The hint and the Cancel in the rail, by the names of their styles.
+  EXPECT_TRUE(child<QLabel>(*rail, "RowHint").text().isEmpty());
+  EXPECT_TRUE(child<QPushButton>(*rail, "DangerCancel").isHidden());
 }
 
 TEST_F(CollectionsTabTest, RailGrowsWithTheFontButNeverBelowItsMinimum) {
@@ -77,30 +77,26 @@ TEST_F(CollectionsTabTest, RailGrowsWithTheFontButNeverBelowItsMinimum) {
 
 TEST_F(CollectionsTabTest, ModesArmTheNextClickAndEscapeOrCancelDisarms) {
   struct Mode {
-    QPushButton* button;
-    CollectionsTab::Mode mode;
+    const char* button;
     QString hint;
     std::function<void()> disarm;
   };
   const std::vector<Mode> modes = {
-      {&tab().rename_button(), CollectionsTab::Mode::rename,
-       "Rename mode: click a collection to rename it.",
+      {"RenameCollectionButton", "Rename mode: click a collection to rename it.",
        [this] { window->clear_modes(); }},  // what Escape runs
-      {&tab().delete_button(), CollectionsTab::Mode::remove,
-       "Delete mode: click a collection to delete it.", [this] { tab().cancel_button().click(); }}};
+      {"DeleteCollectionButton", "Delete mode: click a collection to delete it.",
+       [this] { button("DangerCancel").click(); }}};
   for (const Mode& m : modes) {
-    m.button->click();
-    EXPECT_EQ(tab().action_mode(), m.mode);
-    EXPECT_EQ(tab().hint().text(), m.hint);
-    EXPECT_FALSE(tab().cancel_button().isHidden());
-    for (QPushButton* b : {&tab().new_button(), &tab().rename_button(), &tab().delete_button(),
-                           &tab().add_button()}) {
-      EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    button(m.button).click();
+    EXPECT_EQ(mode_hint(), m.hint);
+    EXPECT_FALSE(button("DangerCancel").isHidden());
+    for (const char* name : {"NewCollectionButton", "RenameCollectionButton",
+                             "DeleteCollectionButton", "AddToCollectionButton"}) {
+      EXPECT_TRUE(button(name).isEnabled()) << name;
     }
     m.disarm();
-    EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::none);
-    EXPECT_TRUE(tab().hint().text().isEmpty());
-    EXPECT_TRUE(tab().cancel_button().isHidden());
+    EXPECT_TRUE(mode_hint().isEmpty());
+    EXPECT_TRUE(button("DangerCancel").isHidden());
   }
 }
 
@@ -173,10 +169,10 @@ TEST_F(CollectionsTabTest, AClickOnACollectionOpensAndClosesIt) {
 
 TEST_F(CollectionsTabTest, AnArmedClickOnASiteOnlyWarns) {
   collection("c1").setExpanded(true);
-  tab().delete_button().click();
+  button("DeleteCollectionButton").click();
   QTest::mouseClick(tree().viewport(), Qt::LeftButton, {}, centre_of(site("c1", "other.org")));
   EXPECT_TRUE(toast_texts().contains("Click a collection name (not a site)."));
-  EXPECT_EQ(tab().action_mode(), CollectionsTab::Mode::remove);
+  EXPECT_EQ(mode_hint(), "Delete mode: click a collection to delete it.");  // still armed
   EXPECT_TRUE(harness.started->empty());
 }
 
@@ -205,19 +201,21 @@ TEST_P(CollectionsOpenSiteTest, OpensTheSiteAndRecordsTheUse) {
       harness.engine(),
       [&started](const std::vector<std::string>& line) { started.push_back(line); },
       [&c](const std::string&) { return c.default_handler_takes_it; }, lookup);
-  CollectionsTab own(harness.engine(), window->toasts(), window->vault_view(), opener);
-  own.tree().collection_row("c1")->setExpanded(true);
-  own.tree().setCurrentItem(own.tree().site_row("other.org", "c1"));
+  desktop::VaultView& view = test_support::vault_view_of(*window);
+  CollectionsTab own(harness.engine(), test_support::toasts_of(*window), view, opener);
+  auto& own_tree = child<desktop::CollectionsTree>(own, "CollectionsTree");
+  own_tree.collection_row("c1")->setExpanded(true);
+  own_tree.setCurrentItem(own_tree.site_row("other.org", "c1"));
 
-  own._on_col_tree_clicked(own.tree().currentIndex());
+  own._on_col_tree_clicked(own_tree.currentIndex());
 
   EXPECT_EQ(started, c.started);
   EXPECT_TRUE(toast_texts().contains("Opening other.org…"));
   if (!c.toast.isEmpty()) {
     EXPECT_TRUE(toast_texts().contains(c.toast));
   }
-  EXPECT_EQ(window->last_used().last_used("other.org") > 0, c.use_recorded);
-  ASSERT_TRUE(process_events_until([&] { return own.tree().currentItem() == nullptr; }));
+  EXPECT_EQ(view.last_used().last_used("other.org") > 0, c.use_recorded);
+  ASSERT_TRUE(process_events_until([&] { return own_tree.currentItem() == nullptr; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -13,6 +13,7 @@
 #include "corvane/vault/vault_format.hpp"
 #include "support/phrases.hpp"
 #include "ui/desktop_harness.hpp"
+#include "ui/onboarding/handout_words.hpp"
 #include "ui/onboarding/restore_steps.hpp"
 #include "ui_qt/onboarding/onboard_dialog.hpp"
 #include "ui_qt/onboarding/seed_dialog.hpp"
@@ -25,7 +26,9 @@ using corvane::Json;
 using desktop::MainWindow;
 using test_support::answer_box;
 using test_support::BoxSeen;
+using test_support::child;
 using test_support::click;
+using test_support::handout_word_labels;
 using test_support::ModalAnswers;
 
 // A step that reads the handed-out words, ticks the acknowledgement and continues.
@@ -33,10 +36,10 @@ ModalAnswers::Step write_down_and_continue(std::string& phrase) {
   return test_support::on<desktop::SeedHandoutDialog>(
       [&phrase](desktop::SeedHandoutDialog& handout) {
         QStringList words;
-        for (const QLabel* label : handout.word_labels()) words << label->text();
+        for (const QLabel* label : handout_word_labels(handout)) words << label->text();
         phrase = words.join(' ').toStdString();
-        handout.acknowledgement().setChecked(true);
-        handout.continue_button().click();
+        child<QCheckBox>(handout, "SeedAck").setChecked(true);
+        child<QPushButton>(handout, "SeedContinue").click();
       });
 }
 
@@ -119,8 +122,9 @@ TEST_F(OnboardingGateTest, EachNewAccountGetsAFreshPhrase) {
     ModalAnswers answers(
         {click("Create account"), test_support::on<desktop::SeedHandoutDialog>(
                                       [phrase](desktop::SeedHandoutDialog& handout) {
-                                        *phrase = handout.word_labels()[0]->text().toStdString() +
-                                                  handout.word_labels()[11]->text().toStdString();
+                                        const QList<QLabel*> words = handout_word_labels(handout);
+                                        *phrase = words[0]->text().toStdString() +
+                                                  words[11]->text().toStdString();
                                         handout.reject();
                                       })});
     EXPECT_FALSE(desktop::_run_onboarding_if_needed(*harness.host, window));

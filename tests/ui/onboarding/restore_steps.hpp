@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ui/modal_answers.hpp"
+#include "ui/named_child.hpp"
 #include "ui_qt/onboarding/seed_dialog.hpp"
 
 namespace test_support {
@@ -27,7 +28,7 @@ inline ModalAnswers::Step choose_file(const std::filesystem::path& path) {
 inline ModalAnswers::Step type_phrase(const QString& typed) {
   return {[](QWidget& dialog) { return qobject_cast<desktop::SeedDialog*>(&dialog) != nullptr; },
           [typed](QWidget& dialog) {
-            qobject_cast<desktop::SeedDialog*>(&dialog)->text_box().setPlainText(typed);
+            child<QPlainTextEdit>(dialog, "SeedText").setPlainText(typed);
             button_named(dialog, QStringLiteral("OK"))->click();
           }};
 }

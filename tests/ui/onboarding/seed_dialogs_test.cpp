@@ -10,6 +10,7 @@
 #include "support/case_name.hpp"
 #include "support/phrases.hpp"
 #include "ui/modal_answers.hpp"
+#include "ui/onboarding/handout_words.hpp"
 #include "ui_qt/onboarding/seed_dialog.hpp"
 #include "ui_qt/onboarding/seed_handout_dialog.hpp"
 
@@ -18,6 +19,8 @@ namespace {
 using desktop::SeedDialog;
 using desktop::SeedHandoutDialog;
 using test_support::BoxSeen;
+using test_support::child;
+using test_support::handout_word_labels;
 using test_support::ModalAnswers;
 
 using test_support::PHRASE_12;
@@ -25,7 +28,7 @@ using test_support::PHRASE_24;
 
 QStringList label_texts(const SeedHandoutDialog& dialog) {
   QStringList texts;
-  for (const QLabel* label : dialog.word_labels()) texts << label->text();
+  for (const QLabel* label : handout_word_labels(dialog)) texts << label->text();
   return texts;
 }
 
@@ -33,8 +36,9 @@ TEST(SeedHandoutDialog, ShowsTheWordsFourToARowInPhraseOrder) {
   SeedHandoutDialog dialog(corvane::SecureString(PHRASE_12.c_str()));
   const QStringList words = QString::fromStdString(PHRASE_12).split(' ');
   EXPECT_EQ(label_texts(dialog), words);
+  const QList<QLabel*> labels = handout_word_labels(dialog);
   for (int i = 0; i < 12; ++i) {
-    const QLabel* label = dialog.word_labels()[i];
+    const QLabel* label = labels[i];
     EXPECT_EQ(label->accessibleDescription(), QStringLiteral("Word %1 of 12").arg(i + 1));
     EXPECT_EQ(label->textInteractionFlags(), Qt::NoTextInteraction);
     EXPECT_EQ(label->contextMenuPolicy(), Qt::NoContextMenu);
@@ -44,11 +48,13 @@ TEST(SeedHandoutDialog, ShowsTheWordsFourToARowInPhraseOrder) {
 
 TEST(SeedHandoutDialog, ContinueFollowsTheAcknowledgement) {
   SeedHandoutDialog dialog(corvane::SecureString(PHRASE_12.c_str()));
-  EXPECT_FALSE(dialog.continue_button().isEnabled());
-  dialog.acknowledgement().setChecked(true);
-  EXPECT_TRUE(dialog.continue_button().isEnabled());
-  dialog.acknowledgement().setChecked(false);
-  EXPECT_FALSE(dialog.continue_button().isEnabled());
+  const QPushButton& proceed = child<QPushButton>(dialog, "SeedContinue");
+  QCheckBox& acknowledgement = child<QCheckBox>(dialog, "SeedAck");
+  EXPECT_FALSE(proceed.isEnabled());
+  acknowledgement.setChecked(true);
+  EXPECT_TRUE(proceed.isEnabled());
+  acknowledgement.setChecked(false);
+  EXPECT_FALSE(proceed.isEnabled());
 }
 
 struct MaskCase {
@@ -71,12 +77,14 @@ INSTANTIATE_TEST_SUITE_P(Table, MaskTest,
 
 TEST(SeedHandoutDialog, HideMasksEveryWordAndShowBringsThemBack) {
   SeedHandoutDialog dialog(corvane::SecureString(PHRASE_12.c_str()));
-  dialog.hide_button().click();
-  EXPECT_EQ(dialog.hide_button().text(), "Show");
-  EXPECT_EQ(dialog.word_labels()[0]->text(), "•••••");    // legal
-  EXPECT_EQ(dialog.word_labels()[11]->text(), "••••••");  // yellow
-  dialog.hide_button().click();
-  EXPECT_EQ(dialog.hide_button().text(), "Hide");
+  QPushButton& hide = child<QPushButton>(dialog, "SeedHide");
+  hide.click();
+  EXPECT_EQ(hide.text(), "Show");
+  const QList<QLabel*> labels = handout_word_labels(dialog);
+  EXPECT_EQ(labels[0]->text(), "•••••");    // legal
+  EXPECT_EQ(labels[11]->text(), "••••••");  // yellow
+  hide.click();
+  EXPECT_EQ(hide.text(), "Hide");
   EXPECT_EQ(label_texts(dialog), QString::fromStdString(PHRASE_12).split(' '));
 }
 
@@ -94,7 +102,7 @@ TEST_P(HandoutEndTest, NoLabelHoldsAWordAfterwards) {
   dialog.show();
   GetParam().end(dialog);
   EXPECT_EQ(dialog.result(), GetParam().result);
-  for (const QLabel* label : dialog.word_labels()) EXPECT_TRUE(label->text().isEmpty());
+  for (const QLabel* label : handout_word_labels(dialog)) EXPECT_TRUE(label->text().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EndCase{"continue",
                 [](SeedHandoutDialog& d) {
-                  d.acknowledgement().setChecked(true);
-                  d.continue_button().click();
+                  child<QCheckBox>(d, "SeedAck").setChecked(true);
+                  child<QPushButton>(d, "SeedContinue").click();
                 },
                 QDialog::Accepted},
         EndCase{"cancel",
@@ -129,7 +137,8 @@ TEST_P(SeedDialogTest, AcceptsOnlyAValidPhraseOfTheAllowedLength) {
   const TypedCase& c = GetParam();
   SeedDialog dialog;
   dialog.show();
-  dialog.text_box().setPlainText(c.typed);
+  QPlainTextEdit& text = child<QPlainTextEdit>(dialog, "SeedText");
+  text.setPlainText(c.typed);
   BoxSeen seen;
   {
     std::deque<ModalAnswers::Step> steps;
@@ -140,14 +149,14 @@ TEST_P(SeedDialogTest, AcceptsOnlyAValidPhraseOfTheAllowedLength) {
   if (c.accepted) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(std::string(dialog.seed_text()), *c.accepted);
-    EXPECT_TRUE(dialog.text_box().toPlainText().isEmpty());
+    EXPECT_TRUE(text.toPlainText().isEmpty());
     return;
   }
   EXPECT_EQ(seen.title, "Talvane");
   EXPECT_EQ(seen.text, c.warning);
   EXPECT_EQ(seen.icon, QMessageBox::Warning);
   EXPECT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.text_box().toPlainText(), c.typed);
+  EXPECT_EQ(text.toPlainText(), c.typed);
   EXPECT_TRUE(dialog.seed_text().empty());
 }
 
@@ -176,20 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SeedDialog, HintCountsWordsSeparatedByAnyWhiteSpace) {
   SeedDialog dialog;
-  EXPECT_EQ(dialog.hint().text(), "Words: 0  (need: 12)");
-  dialog.text_box().setPlainText("one\ttwo\n\nthree   four ");
-  EXPECT_EQ(dialog.hint().text(), "Words: 4  (need: 12)");
+  const QLabel& count = child<QLabel>(dialog, "SeedWordCount");
+  EXPECT_EQ(count.text(), "Words: 0  (need: 12)");
+  child<QPlainTextEdit>(dialog, "SeedText").setPlainText("one\ttwo\n\nthree   four ");
+  EXPECT_EQ(count.text(), "Words: 4  (need: 12)");
   SeedDialog several(nullptr, {24, 12});
-  EXPECT_EQ(several.hint().text(), "Words: 0  (need: 12 / 24)");
+  EXPECT_EQ(child<QLabel>(several, "SeedWordCount").text(), "Words: 0  (need: 12 / 24)");
 }
 
 TEST(SeedDialog, TabMovesTheFocusAndCancelWipesTheText) {
   SeedDialog dialog;
-  EXPECT_TRUE(dialog.text_box().tabChangesFocus());
+  QPlainTextEdit& text = child<QPlainTextEdit>(dialog, "SeedText");
+  EXPECT_TRUE(text.tabChangesFocus());
   EXPECT_EQ(dialog.windowTitle(), "Enter Backup/Add device password");
-  dialog.text_box().setPlainText(QString::fromStdString(PHRASE_12));
+  text.setPlainText(QString::fromStdString(PHRASE_12));
   dialog.reject();
-  EXPECT_TRUE(dialog.text_box().toPlainText().isEmpty());
+  EXPECT_TRUE(text.toPlainText().isEmpty());
   EXPECT_TRUE(dialog.seed_text().empty());
 }
 

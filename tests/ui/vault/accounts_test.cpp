@@ -19,14 +19,13 @@
 #include "ui_qt/dialogs/edit_entry_dialog.hpp"
 #include "ui_qt/dialogs/reveal_credentials_dialog.hpp"
 #include "ui_qt/vault/vault_model.hpp"
-#include "ui_qt/vault/vault_sort_proxy.hpp"
 #include "ui_qt/vault/vault_tab.hpp"
-#include "ui_qt/widgets/no_select_line_edit.hpp"
 
 namespace {
 
 using corvane::Json;
 using test_support::BoxSeen;
+using test_support::child;
 using test_support::click;
 using test_support::DesktopHarness;
 using test_support::ModalAnswers;
@@ -44,8 +43,10 @@ class AccountsTest : public testing::Test {
     vault["settings"]["capture_confirm"] = confirm_captures;
     harness.host->restore_account(DesktopHarness::VAULT_KEY, vault);
     window = std::make_unique<desktop::MainWindow>(*harness.host, harness.notify);
-    window->vault_tab()._reload_vault();
+    tab()._reload_vault();
   }
+
+  desktop::VaultTab& tab() { return test_support::vault_tab_of(*window); }
 
   // The example.com logins in the vault file on disk.
   Accounts on_disk() const {
@@ -60,12 +61,12 @@ class AccountsTest : public testing::Test {
 
   void add_site(const QString& username, const QString& password) {
     ModalAnswers answers({on<desktop::AddSiteDialog>([&](desktop::AddSiteDialog& d) {
-      d.site_field().setText("example.com");
-      d.username_field().setText(username);
-      d.password_field().setText(password);
+      child<QLineEdit>(d, "SiteField").setText("example.com");
+      child<QLineEdit>(d, "UsernameField").setText(username);
+      child<QLineEdit>(d, "PasswordField").setText(password);
       click("Save").act(d);
     })});
-    window->vault_tab().add_button().click();
+    child<QPushButton>(tab(), "AddSiteButton").click();
   }
 
   void capture(const std::string& username, const std::string& password) {
@@ -94,9 +95,9 @@ class AccountsTest : public testing::Test {
   }
 
   QModelIndex row_of(const QString& username) {
-    desktop::VaultTab& tab = window->vault_tab();
-    for (int row = 0; row < tab.proxy().rowCount(); ++row) {
-      const QModelIndex index = tab.proxy().index(row, 0);
+    const QAbstractItemModel& rows = *test_support::vault_list_of(*window).model();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+      const QModelIndex index = rows.index(row, 0);
       if (index.data(desktop::VaultModel::ROLE_USERNAME).toString() == username) return index;
     }
     ADD_FAILURE() << "no row for " << username.toStdString();
@@ -180,7 +181,6 @@ TEST_F(AccountsTest, EachRowRevealsAndEditsItsOwnAccount) {
                                {"password", "bob-pw"},
                                {"display_name", "Bob's"}}}),
              false);
-  desktop::VaultTab& tab = window->vault_tab();
   for (const QString user : {"ann", "bob"}) {
     QString shown_user;
     QString shown_password;
@@ -189,21 +189,21 @@ TEST_F(AccountsTest, EachRowRevealsAndEditsItsOwnAccount) {
     {
       ModalAnswers answers(
           {on<desktop::RevealCredentialsDialog>([&](desktop::RevealCredentialsDialog& d) {
-             shown_user = d.username_field().text();
-             shown_password = d.password_field().text();
+             shown_user = child<QLineEdit>(d, "UsernameField").text();
+             shown_password = child<QLineEdit>(d, "PasswordField").text();
              d.close();
            }),
            on<desktop::EditEntryDialog>([&](desktop::EditEntryDialog& d) {
-             edited_user = d.username_field().text();
-             current_password = d.current_password_field().text();
-             d.new_password_field().setText(user + "-new");
-             d.repeat_password_field().setText(user + "-new");
+             edited_user = child<QLineEdit>(d, "UsernameField").text();
+             current_password = child<QLineEdit>(d, "CurrentPasswordField").text();
+             child<QLineEdit>(d, "NewPasswordField").setText(user + "-new");
+             child<QLineEdit>(d, "RepeatPasswordField").setText(user + "-new");
              click("Save").act(d);
            })});
-      tab.reveal_button().click();
-      tab._on_vault_row_clicked(row_of(user));
-      tab.edit_button().click();
-      tab._on_vault_row_clicked(row_of(user));
+      child<QPushButton>(tab(), "ShowPasswordButton").click();
+      tab()._on_vault_row_clicked(row_of(user));
+      child<QPushButton>(tab(), "EditButton").click();
+      tab()._on_vault_row_clicked(row_of(user));
     }
     EXPECT_EQ(shown_user, user);
     EXPECT_EQ(shown_password, user + "-pw");

@@ -11,9 +11,6 @@
 #include "corvane/vault/vault_document.hpp"
 #include "support/case_name.hpp"
 #include "ui/desktop_harness.hpp"
-#include "ui_qt/vault/vault_model.hpp"
-#include "ui_qt/vault/vault_search_bar.hpp"
-#include "ui_qt/vault/vault_sort_proxy.hpp"
 #include "ui_qt/vault/vault_tab.hpp"
 
 namespace {
@@ -33,17 +30,12 @@ class VaultSearch {
     tab()._reload_vault();
   }
 
-  desktop::VaultTab& tab() { return window->vault_tab(); }
-  QLineEdit& field() { return tab().search_bar().field(); }
+  desktop::VaultTab& tab() { return test_support::vault_tab_of(*window); }
+  QLineEdit& field() { return test_support::child<QLineEdit>(tab(), "VaultSearch"); }
+  QLabel& count() { return test_support::child<QLabel>(tab(), "VaultSearchCount"); }
 
   // The domains of the rows shown, top to bottom.
-  QStringList shown() {
-    QStringList domains;
-    for (int row = 0; row < tab().proxy().rowCount(); ++row) {
-      domains << tab().proxy().index(row, 0).data(desktop::VaultModel::ROLE_DOMAIN).toString();
-    }
-    return domains;
-  }
+  QStringList shown() { return test_support::vault_list_domains(*window); }
 
   test_support::DesktopHarness harness;
   std::unique_ptr<desktop::MainWindow> window;
@@ -60,11 +52,10 @@ class SearchRows : public testing::TestWithParam<SearchCase>, public VaultSearch
 TEST_P(SearchRows, ShowTheRowsContainingTheText) {
   QTest::keyClicks(&field(), GetParam().text);
   EXPECT_EQ(shown(), GetParam().rows);
-  const QLabel& count = tab().search_bar().count();
   if (GetParam().text.trimmed().isEmpty()) {
-    EXPECT_TRUE(count.isHidden());
+    EXPECT_TRUE(count().isHidden());
   } else {
-    EXPECT_EQ(count.text(), QStringLiteral("%1 of 3").arg(GetParam().rows.size()));
+    EXPECT_EQ(count().text(), QStringLiteral("%1 of 3").arg(GetParam().rows.size()));
   }
 }
 
@@ -96,7 +87,7 @@ class SearchKeys : public testing::Test, public VaultSearch {
 
 TEST_F(SearchKeys, CtrlFFromAnotherTabFocusesTheSearchWithItsTextSelected) {
   QTest::keyClicks(&field(), "bank");
-  window->findChild<QTabWidget*>()->setCurrentIndex(2);
+  test_support::child<QTabWidget>(*window, "MainTabs").setCurrentIndex(2);
   QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
   EXPECT_TRUE(field().hasFocus());
   EXPECT_EQ(field().selectedText(), "bank");
@@ -110,14 +101,14 @@ TEST_F(SearchKeys, EscapeEmptiesTheFieldAndTheListTakesTheKeyboard) {
   QTest::keyClick(&field(), Qt::Key_Escape);
   EXPECT_TRUE(field().text().isEmpty());
   EXPECT_EQ(shown().size(), 3);
-  EXPECT_TRUE(tab().view().hasFocus());
+  EXPECT_TRUE(test_support::vault_list_of(*window).hasFocus());
 }
 
 TEST_F(SearchKeys, DownMovesIntoTheNarrowedListOnItsFirstRow) {
   tab().focus_search();
   QTest::keyClicks(&field(), "o");
   QTest::keyClick(&field(), Qt::Key_Down);
-  EXPECT_TRUE(tab().view().hasFocus());
+  EXPECT_TRUE(test_support::vault_list_of(*window).hasFocus());
   EXPECT_EQ(tab()._selected_domain(), "bank.net");
   EXPECT_EQ(field().text(), "o");  // the list stays narrowed
 }
@@ -138,7 +129,7 @@ TEST_F(SearchKeys, ARefillKeepsTheListNarrowed) {
   QTest::keyClicks(&field(), "bank");
   tab()._reload_vault();
   EXPECT_EQ(shown(), QStringList{"bank.net"});
-  EXPECT_EQ(tab().search_bar().count().text(), "1 of 3");
+  EXPECT_EQ(count().text(), "1 of 3");
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "ui_qt/vault/last_used_map.hpp"
 #include "ui_qt/vault/vault_model.hpp"
 #include "ui_qt/vault/vault_sort_proxy.hpp"
-#include "ui_qt/widgets/no_select_line_edit.hpp"
 
 namespace {
 
@@ -31,6 +30,7 @@ using desktop::MainWindow;
 using desktop::VaultTab;
 using test_support::answer_box;
 using test_support::BoxSeen;
+using test_support::child;
 using test_support::click;
 using test_support::ModalAnswers;
 using test_support::on;
@@ -48,14 +48,19 @@ class VaultTabTest : public testing::Test {
     vault["collections"] = Json::array({Json{{"id", "c1"}, {"name", "Work"}}});
     harness.host->restore_account(test_support::DesktopHarness::VAULT_KEY, vault);
     window = std::make_unique<MainWindow>(*harness.host, harness.notify);
-    QObject::connect(&window->vault_view(), &desktop::VaultView::changed,
+    QObject::connect(&test_support::vault_view_of(*window), &desktop::VaultView::changed,
                      [this](desktop::VaultParts parts) {
                        if (parts.testFlag(desktop::VaultPart::collections)) ++collection_reloads;
                      });
     tab()._reload_vault();
   }
 
-  VaultTab& tab() { return window->vault_tab(); }
+  VaultTab& tab() { return test_support::vault_tab_of(*window); }
+  QTreeView& list() { return test_support::vault_list_of(*window); }
+  QPushButton& button(const char* name) { return child<QPushButton>(tab(), name); }
+  // The rail's hint, which names the armed mode.
+  QString hint() { return child<QLabel>(tab(), "RowHint").text(); }
+  desktop::LastUsedMap& last_used() { return test_support::vault_view_of(*window).last_used(); }
 
   // The vault file as it lies on disk, decrypted.
   Json on_disk() const {
@@ -68,8 +73,9 @@ class VaultTabTest : public testing::Test {
   }
 
   QModelIndex row_of(const QString& domain, const QString& username = {}) {
-    for (int row = 0; row < tab().proxy().rowCount(); ++row) {
-      const QModelIndex index = tab().proxy().index(row, 0);
+    const QAbstractItemModel& rows = *list().model();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+      const QModelIndex index = rows.index(row, 0);
       if (index.data(desktop::VaultModel::ROLE_DOMAIN).toString() == domain &&
           (username.isEmpty() ||
            index.data(desktop::VaultModel::ROLE_USERNAME).toString() == username)) {
@@ -88,67 +94,60 @@ class VaultTabTest : public testing::Test {
 };
 
 TEST_F(VaultTabTest, ListsOneRowPerLoginUnderItsSite) {
-  EXPECT_EQ(tab().proxy().rowCount(), 3);
+  EXPECT_EQ(list().model()->rowCount(), 3);
   EXPECT_TRUE(row_of("example.com", "ann").isValid());
   EXPECT_TRUE(row_of("example.com", "bob").isValid());
-  EXPECT_EQ(tab().proxy().index(2, 0).data(desktop::VaultModel::ROLE_DOMAIN), "other.org");
+  EXPECT_EQ(list().model()->index(2, 0).data(desktop::VaultModel::ROLE_DOMAIN), "other.org");
 }
 
 TEST_F(VaultTabTest, ModeButtonsArmOneActionAndEscapeDisarms) {
+  const char* const mode_buttons[] = {"ShowPasswordButton", "EditButton", "RemoveSiteButton"};
   struct Mode {
-    QPushButton* button;
-    VaultTab::Mode mode;
+    const char* button;
     QString hint;
   };
-  for (const Mode& m :
-       {Mode{&tab().reveal_button(), VaultTab::Mode::reveal,
-             "Reveal mode: click a site to reveal."},
-        Mode{&tab().edit_button(), VaultTab::Mode::edit, "Edit mode: click a site to edit."},
-        Mode{&tab().remove_button(), VaultTab::Mode::remove,
-             "Remove mode: click a site to remove."}}) {
-    m.button->click();
-    EXPECT_EQ(tab().action_mode(), m.mode);
-    EXPECT_EQ(tab().hint().text(), m.hint);
-    EXPECT_FALSE(tab().cancel_button().isHidden());
-    for (QPushButton* b : {&tab().reveal_button(), &tab().edit_button(), &tab().remove_button()}) {
-      EXPECT_FALSE(b->isEnabled());
-    }
+  for (const Mode& m : {Mode{"ShowPasswordButton", "Reveal mode: click a site to reveal."},
+                        Mode{"EditButton", "Edit mode: click a site to edit."},
+                        Mode{"RemoveSiteButton", "Remove mode: click a site to remove."}}) {
+    button(m.button).click();
+    EXPECT_EQ(hint(), m.hint);
+    EXPECT_FALSE(button("DangerCancel").isHidden());
+    for (const char* name : mode_buttons) EXPECT_FALSE(button(name).isEnabled()) << name;
     tab()._clear_modes();  // what Escape runs
-    EXPECT_EQ(tab().action_mode(), VaultTab::Mode::none);
-    EXPECT_TRUE(tab().hint().text().isEmpty());
-    EXPECT_TRUE(tab().cancel_button().isHidden());
-    EXPECT_TRUE(tab().reveal_button().isEnabled());
+    EXPECT_TRUE(hint().isEmpty());
+    EXPECT_TRUE(button("DangerCancel").isHidden());
+    EXPECT_TRUE(button("ShowPasswordButton").isEnabled());
   }
 }
 
 TEST_F(VaultTabTest, APlainClickLogsInAndAnArmedClickActsOnce) {
-  tab().edit_button().click();
+  button("EditButton").click();
   {
     ModalAnswers answers({on<desktop::EditEntryDialog>([](desktop::EditEntryDialog& d) {
-      EXPECT_EQ(d.display_name_field().text(), "other.org");
+      EXPECT_EQ(child<QLineEdit>(d, "DisplayNameField").text(), "other.org");
       d.reject();
     })});
     tab()._on_vault_row_clicked(row_of("other.org"));
   }
-  EXPECT_EQ(tab().action_mode(), VaultTab::Mode::none);
+  EXPECT_TRUE(hint().isEmpty());  // disarmed
   EXPECT_TRUE(harness.started->empty());
 
   tab()._on_vault_row_clicked(row_of("other.org"));
   ASSERT_EQ(harness.started->size(), 1u);
   EXPECT_EQ(harness.started->back().back(), "https://other.org");
   EXPECT_TRUE(toast_texts().contains("Opening other.org…"));
-  EXPECT_GT(window->last_used().last_used("other.org"), 0.0);
+  EXPECT_GT(last_used().last_used("other.org"), 0.0);
 }
 
 TEST_F(VaultTabTest, RevealShowsTheClickedRowsOwnAccount) {
-  tab().reveal_button().click();
+  button("ShowPasswordButton").click();
   QString shown_user;
   QString shown_password;
   {
     ModalAnswers answers(
         {on<desktop::RevealCredentialsDialog>([&](desktop::RevealCredentialsDialog& d) {
-          shown_user = d.username_field().text();
-          shown_password = d.password_field().text();
+          shown_user = child<QLineEdit>(d, "UsernameField").text();
+          shown_password = child<QLineEdit>(d, "PasswordField").text();
           d.close();
         })});
     tab()._on_vault_row_clicked(row_of("example.com", "bob"));
@@ -160,8 +159,8 @@ TEST_F(VaultTabTest, RevealShowsTheClickedRowsOwnAccount) {
 TEST_F(VaultTabTest, EditSavesNameAndUserAndKeepsThePasswordWhenLeftEmpty) {
   {
     ModalAnswers answers({on<desktop::EditEntryDialog>([](desktop::EditEntryDialog& d) {
-      d.display_name_field().setText("  ");
-      d.username_field().setText(" annie ");
+      child<QLineEdit>(d, "DisplayNameField").setText("  ");
+      child<QLineEdit>(d, "UsernameField").setText(" annie ");
       click("Save").act(d);
     })});
     tab()._do_edit({"example.com", "ann"});
@@ -178,8 +177,8 @@ TEST_F(VaultTabTest, EditSavesNameAndUserAndKeepsThePasswordWhenLeftEmpty) {
 TEST_F(VaultTabTest, EditWithANewPasswordReplacesIt) {
   {
     ModalAnswers answers({on<desktop::EditEntryDialog>([](desktop::EditEntryDialog& d) {
-      d.new_password_field().setText(" new pw ");
-      d.repeat_password_field().setText(" new pw ");
+      child<QLineEdit>(d, "NewPasswordField").setText(" new pw ");
+      child<QLineEdit>(d, "RepeatPasswordField").setText(" new pw ");
       click("Save").act(d);
     })});
     tab()._do_edit({"other.org", "carol"});
@@ -194,7 +193,7 @@ TEST_F(VaultTabTest, RemoveTakesEveryEntryOfTheSiteAndItsMemberships) {
   {
     ModalAnswers answers({answer_box(asked, "Yes")});
     tab()._on_vault_row_clicked(QModelIndex());  // nothing happens for no row
-    tab().remove_button().click();
+    button("RemoveSiteButton").click();
     tab()._on_vault_row_clicked(row_of("example.com", "bob"));
   }
   EXPECT_EQ(asked.title, "Remove site");
@@ -202,7 +201,7 @@ TEST_F(VaultTabTest, RemoveTakesEveryEntryOfTheSiteAndItsMemberships) {
   const Json vault = on_disk();
   ASSERT_EQ(vault["entries"].size(), 1u);
   EXPECT_EQ(vault["entries"][0]["domain"], "other.org");
-  EXPECT_EQ(tab().proxy().rowCount(), 1);
+  EXPECT_EQ(list().model()->rowCount(), 1);
   EXPECT_TRUE(process_events_until([this] { return collection_reloads > 0; }));
   EXPECT_EQ(collection_reloads, 1);
   EXPECT_TRUE(toast_texts().contains("Removed example.com."));
@@ -213,11 +212,11 @@ TEST_F(VaultTabTest, RemoveAnsweredNoKeepsEverything) {
   {
     ModalAnswers answers({click("No")});
     tab()._remove_selected();  // nothing selected: only a toast
-    tab().remove_button().click();
+    button("RemoveSiteButton").click();
     tab()._on_vault_row_clicked(row_of("other.org"));
   }
   EXPECT_EQ(on_disk(), before);
-  EXPECT_EQ(tab().proxy().rowCount(), 3);
+  EXPECT_EQ(list().model()->rowCount(), 3);
   EXPECT_TRUE(toast_texts().contains("Select a site first."));
 }
 
@@ -251,13 +250,13 @@ TEST_P(AddSiteTest, SavesThroughTheEngineAsTheDialogSays) {
   const AddCase& c = GetParam();
   {
     ModalAnswers answers({on<desktop::AddSiteDialog>([&](desktop::AddSiteDialog& d) {
-      d.site_field().setText(c.site);
-      d.login_url_field().setText(c.login_url);
-      d.username_field().setText(c.username);
-      d.password_field().setText(c.password);
+      child<QLineEdit>(d, "SiteField").setText(c.site);
+      child<QLineEdit>(d, "LoginUrlField").setText(c.login_url);
+      child<QLineEdit>(d, "UsernameField").setText(c.username);
+      child<QLineEdit>(d, "PasswordField").setText(c.password);
       click("Save").act(d);
     })});
-    tab().add_button().click();
+    button("AddSiteButton").click();
   }
   const Json vault = on_disk();
   const Json* entry = disk_entry(vault, c.domain);
@@ -291,7 +290,7 @@ TEST_F(VaultTabTest, AddSiteWithoutARegistrableDomainSavesNothing) {
   BoxSeen told;
   {
     ModalAnswers answers({on<desktop::AddSiteDialog>([](desktop::AddSiteDialog& d) {
-                            d.site_field().setText("co.uk");
+                            child<QLineEdit>(d, "SiteField").setText("co.uk");
                             click("Save").act(d);
                           }),
                           answer_box(told)});
@@ -302,33 +301,36 @@ TEST_F(VaultTabTest, AddSiteWithoutARegistrableDomainSavesNothing) {
 }
 
 TEST_F(VaultTabTest, KeysActOnTheSelectedSiteOrAskForOne) {
-  QTest::keyClick(&tab().view(), Qt::Key_Return);
+  QTest::keyClick(&list(), Qt::Key_Return);
   EXPECT_TRUE(toast_texts().contains("Select a site first."));
   EXPECT_TRUE(harness.started->empty());
 
-  tab().view().selectionModel()->select(
-      row_of("other.org"), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  QTest::keyClick(&tab().view(), Qt::Key_Enter);
+  list().selectionModel()->select(row_of("other.org"),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QTest::keyClick(&list(), Qt::Key_Enter);
   ASSERT_EQ(harness.started->size(), 1u);
   EXPECT_FALSE(toast_texts().contains("Opening other.org…"));  // keys open without the toast
 
   BoxSeen asked;
   {
     ModalAnswers answers({answer_box(asked, "Yes")});
-    QTest::keyClick(&tab().view(), Qt::Key_Delete);
+    QTest::keyClick(&list(), Qt::Key_Delete);
   }
   EXPECT_EQ(asked.text, "Remove all saved data for other.org?\n\nThis removes 1 saved login.");
   EXPECT_EQ(on_disk()["entries"].size(), 2u);
 }
 
 TEST_F(VaultTabTest, SortModeIsRememberedAcrossStarts) {
-  window->last_used().mark_used("other.org", 50);
-  tab().sort_box().setCurrentIndex(1);
-  EXPECT_EQ(tab().proxy().index(0, 0).data(desktop::VaultModel::ROLE_DOMAIN), "other.org");
+  last_used().mark_used("other.org", 50);
+  child<QComboBox>(tab(), "VaultSort").setCurrentIndex(1);
+  EXPECT_EQ(list().model()->index(0, 0).data(desktop::VaultModel::ROLE_DOMAIN), "other.org");
   window.reset();
   MainWindow next(*harness.host, harness.notify);
-  EXPECT_EQ(next.vault_tab().sort_box().currentIndex(), 1);
-  EXPECT_EQ(next.vault_tab().proxy().mode(), "used");
+  EXPECT_EQ(child<QComboBox>(next, "VaultSort").currentIndex(), 1);
+  const auto* order =
+      qobject_cast<const desktop::VaultSortProxy*>(test_support::vault_list_of(next).model());
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->mode(), "used");
 }
 
 TEST_F(VaultTabTest, UsesAreSavedOnceAfterABurst) {

@@ -23,7 +23,6 @@ class RotatingLogFile {
   RotatingLogFile(const RotatingLogFile&) = delete;
   RotatingLogFile& operator=(const RotatingLogFile&) = delete;
 
-  const std::filesystem::path& path() const { return file_; }
   // Writes one line (the caller gives it without its line break) and flushes it.
   void write_line(std::string_view line);
 
